@@ -1,0 +1,66 @@
+// What the sources of kestrix share among themselves: the module globals,
+// the setters that power-up and start call across files, the command
+// handlers of each source, and the argument copies every handler uses.
+//
+// Each command handler answers the commands of its own table and returns
+// -ENOIOCTLCMD for any other number, so that hdmi_ioctl can try the next.
+#pragma once
+
+#include "audio.h"
+#include "hdmi.h"
+#include "kernel.h"
+
+// ---- hdmi.cpp: frame and power ----
+extern stpwrinfo gHdmiPwrInfo;
+void hdmi_stop(void);
+
+// ---- hdmi_video.cpp: transmitter video path ----
+extern HDMIVideoParameter gHdmiVideoParms;
+extern u32 gPixelLimit;
+extern u32 gHdmiStartFlag;
+
+int hdmi_set_color_space(ColorSpace space);
+int hdmi_set_color_depth(ColorDepth depth);
+int hdmi_set_pixel_aspect_ratio(PixelAspectRatio ratio);
+int hdmi_set_hdmimode(int mode);
+void hdmi_aui_update_checksum(void);
+int hdmi_video_ioctl(unsigned int cmd, unsigned long arg);
+
+// ---- hdmi_lcdc.cpp: the LCD controller that feeds the transmitter ----
+int hdmi_lcdc_ioctl(unsigned int cmd, unsigned long arg);
+
+// ---- hdmi_audio.cpp: audio path and the S/PDIF receiver ----
+struct spdif_state {
+    int state;
+    int codingtype;  // SPDIFAudioCoding, or -1 while not set
+};
+
+extern HDMIAudioParameter gHDMIAudioParams;
+extern spdif_state spdif_struct;
+
+// The audio commands of family 'h'.
+int hdmi_audio_ioctl(unsigned int cmd, unsigned long arg);
+// Family 'a'; -EINVAL for any other number.
+int audio_ioctl(unsigned int cmd, unsigned long arg);
+// The S/PDIF part of hdmi_handler, run when TX_IRQ_STATUS says the receiver
+// is interrupting.
+void hdmi_spdif_handler(void);
+
+// ---- argument copies ----
+// Each copies exactly the size of the command's argument and reports
+// whether it arrived whole.
+template <typename T>
+inline bool copy_in(T* value, unsigned long arg)
+{
+    return copy_from_user(value, reinterpret_cast<const void __user*>(arg), sizeof(T)) == 0;
+}
+
+template <typename T>
+inline bool copy_out(unsigned long arg, const T& value)
+{
+    return copy_to_user(reinterpret_cast<void __user*>(arg), &value, sizeof(T)) == 0;
+}
+
+// A setter answers 1 when it accepted the value; the command answers 0 or
+// -EFAULT.
+inline int command_result(int accepted) { return accepted ? 0 : -EFAULT; }

@@ -1,0 +1,218 @@
+// Register addresses (the platform's fixed kernel mapping) and bit names of
+// the HDMI transmitter, the display-bus glue, the clock controller and the two
+// LCD controllers, and the board check. Shared by the driver and the
+// simulated board's register space.
+//
+// Transmitter registers are 8 bits wide and sit 4 bytes apart; a multi-byte
+// value is spread over consecutive registers, least significant byte first.
+// Glue, clock and LCD controller registers are 32 bits wide.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t bit(unsigned n) { return 1u << n; }
+
+// A field of width bits starting at shift, e.g. bits 6..5 are field(5, 2).
+constexpr uint32_t field_mask(unsigned shift, unsigned width) { return ((1u << width) - 1u) << shift; }
+
+constexpr uint32_t field_value(unsigned shift, unsigned width, uint32_t value)
+{
+    return (value << shift) & field_mask(shift, width);
+}
+
+// Byte n (0 = bits 7..0) of a register image.
+constexpr uint8_t image_byte(uint32_t image, unsigned n) { return static_cast<uint8_t>(image >> (8 * n)); }
+
+// The board this driver was built for: decided when the module is compiled.
+constexpr bool machine_is_brisa() { return true; }
+
+// ---- display-bus glue (32-bit) ----
+inline constexpr uint32_t SOC_HDMI_CONTROL = 0xF025102C;
+inline constexpr uint32_t SOC_HDMI_CONTROL_RESET0 = bit(0);
+inline constexpr uint32_t SOC_HDMI_CONTROL_RESET1 = bit(1);
+inline constexpr uint32_t SOC_HDMI_CONTROL_RESET2 = bit(2);
+inline constexpr uint32_t SOC_HDMI_CONTROL_ENABLE = bit(14);
+inline constexpr uint32_t SOC_HDMI_CONTROL_LCDC1 = bit(15);  // LCDC1 feeds the transmitter
+
+inline constexpr uint32_t SOC_DISPLAY_POWERDOWN = 0xF0251030;
+inline constexpr uint32_t SOC_DISPLAY_POWERDOWN_HDMI = bit(8);
+
+inline constexpr uint32_t SOC_DISPLAY_RESET = 0xF0251034;
+inline constexpr uint32_t SOC_DISPLAY_RESET_HDMI = bit(8);
+
+inline constexpr uint32_t SOC_HDMI_POWER = 0xF0404018;
+inline constexpr uint32_t SOC_HDMI_POWER_DOWN = bit(1);
+
+// ---- clock controller (32-bit) ----
+inline constexpr uint32_t CKC_BASE = 0xF0400000;
+inline constexpr uint32_t PCLK_LCD0 = 0xF040008C;
+inline constexpr uint32_t PCLK_LCD1 = 0xF0400090;
+inline constexpr uint32_t PCLK_SPDIF = 0xF04000F0;
+inline constexpr uint32_t PCLK_DAI = 0xF0400110;
+// Peripheral clock registers: enable, source, divider.
+inline constexpr uint32_t PCLK_ENABLE = bit(28);
+inline constexpr uint32_t PCLK_SOURCE_MASK = field_mask(24, 4);
+inline constexpr uint32_t PCLK_DIVIDER_MASK = field_mask(0, 12);
+inline constexpr uint32_t PCLK_SOURCE_LCD = field_value(24, 4, 12);
+
+// ---- transmitter: interrupt block (8-bit) ----
+inline constexpr uint32_t TX_IRQ_ENABLE = 0xF0254000;
+inline constexpr uint8_t TX_IRQ_ENABLE_BIT0 = bit(0);
+inline constexpr uint8_t TX_IRQ_ENABLE_SPDIF = bit(1);
+inline constexpr uint8_t TX_IRQ_ENABLE_BIT6 = bit(6);  // set with the S/PDIF enable
+
+inline constexpr uint32_t TX_IRQ_STATUS = 0xF0254004;
+inline constexpr uint8_t TX_IRQ_STATUS_SPDIF = bit(1);
+
+// ---- transmitter: core (8-bit) ----
+inline constexpr uint32_t TX_CORE_CONTROL = 0xF0255000;
+inline constexpr uint8_t TX_CORE_CONTROL_OUTPUT_ENABLE = bit(0);
+inline constexpr uint8_t TX_CORE_CONTROL_AUDIO_ENABLE = bit(2);
+inline constexpr uint8_t TX_CORE_CONTROL_YCBCR422 = bit(3);
+inline constexpr uint8_t TX_CORE_CONTROL_BLUE_SCREEN = bit(5);
+
+inline constexpr uint32_t TX_PIXEL_CONTROL = 0xF0255004;
+inline constexpr uint8_t TX_PIXEL_CONTROL_REPETITION = bit(0);
+inline constexpr uint8_t TX_PIXEL_CONTROL_REPETITION_MASK = field_mask(0, 2);
+inline constexpr uint8_t TX_PIXEL_CONTROL_RGB_LIMIT = bit(5);
+inline constexpr uint8_t TX_PIXEL_CONTROL_YCBCR_LIMIT = bit(6);
+inline constexpr uint8_t TX_PIXEL_CONTROL_RANGE_MASK = field_mask(5, 2);
+
+inline constexpr uint32_t TX_LINK_CONTROL = 0xF0255008;
+inline constexpr uint8_t TX_LINK_CONTROL_DVI = 0x22;
+inline constexpr uint8_t TX_LINK_CONTROL_HDMI = 0x00;
+
+inline constexpr uint32_t TX_PHY_STATUS = 0xF0255014;
+
+inline constexpr uint32_t TX_MODE_SELECT = 0xF0255040;
+inline constexpr uint8_t TX_MODE_SELECT_DVI = 1;
+inline constexpr uint8_t TX_MODE_SELECT_HDMI = 2;
+inline constexpr uint8_t TX_MODE_SELECT_HDMI_BIT = bit(1);  // tested: HDMI mode in force
+
+// Timing generator: first byte of each multi-byte image.
+inline constexpr uint32_t TX_H_BLANK = 0xF02550A0;     // 2 bytes
+inline constexpr uint32_t TX_V_BLANK = 0xF02550B0;     // 3 bytes
+inline constexpr uint32_t TX_HV_LINE = 0xF02550C0;     // 3 bytes
+inline constexpr uint32_t TX_SYNC_POLARITY = 0xF02550E4;
+inline constexpr uint32_t TX_INTERLACE = 0xF02550E8;
+inline constexpr uint32_t TX_V_BLANK_F = 0xF0255110;   // 3 bytes
+inline constexpr uint32_t TX_H_SYNC_GEN = 0xF0255120;  // 3 bytes
+inline constexpr uint32_t TX_V_SYNC_GEN1 = 0xF0255130; // 3 bytes
+inline constexpr uint32_t TX_V_SYNC_GEN2 = 0xF0255140; // 3 bytes
+inline constexpr uint32_t TX_V_SYNC_GEN3 = 0xF0255150; // 3 bytes
+inline constexpr uint32_t TX_REG_STRIDE = 4;
+
+// ---- transmitter: audio packets and clock regeneration (8-bit) ----
+inline constexpr uint32_t TX_AUDIO_PACKET_CONTROL = 0xF0255160;
+inline constexpr uint8_t TX_AUDIO_PACKET_TYPE_MASK = field_mask(5, 2);
+inline constexpr uint8_t TX_AUDIO_PACKET_LAYOUT_MASK = field_mask(0, 5);
+
+inline constexpr uint32_t TX_CLOCK_REGEN_CONTROL = 0xF0255180;
+inline constexpr uint8_t TX_CLOCK_REGEN_ON = 4;
+inline constexpr uint8_t TX_CLOCK_REGEN_OFF = 0;
+
+inline constexpr uint32_t TX_CLOCK_REGEN_N = 0xF02551A0;  // 3 bytes, N bits 7:0 first
+
+// ---- transmitter: General Control Packet (8-bit) ----
+inline constexpr uint32_t TX_GCP_CONTROL = 0xF02551C0;
+inline constexpr uint8_t TX_GCP_CONTROL_SEND = 0x0E;
+inline constexpr uint8_t TX_GCP_CONTROL_OFF = 0x00;
+
+inline constexpr uint32_t TX_GCP_BYTE0 = 0xF02551D0;
+inline constexpr uint8_t TX_GCP_SET_AVMUTE = 0x01;
+inline constexpr uint8_t TX_GCP_CLEAR_AVMUTE = 0x10;
+
+inline constexpr uint32_t TX_GCP_BYTE1 = 0xF02551D4;  // colour depth code: 4, 5, 6
+
+// ---- transmitter: InfoFrames (8-bit) ----
+inline constexpr uint8_t TX_INFOFRAME_SEND = 2;
+inline constexpr uint8_t TX_INFOFRAME_OFF = 0;
+
+inline constexpr uint32_t TX_AVI_INFOFRAME_CONTROL = 0xF0255300;
+inline constexpr uint32_t TX_AVI_INFOFRAME_CHECKSUM = 0xF0255310;
+inline constexpr uint32_t TX_AVI_INFOFRAME_DATA = 0xF0255320;  // byte 1; byte n at + 4*(n-1)
+inline constexpr unsigned TX_AVI_INFOFRAME_LENGTH = 13;
+
+inline constexpr uint32_t TX_AUDIO_INFOFRAME_CONTROL = 0xF0255360;
+inline constexpr uint32_t TX_AUDIO_INFOFRAME_CHECKSUM = 0xF0255370;
+inline constexpr uint32_t TX_AUDIO_INFOFRAME_DATA = 0xF0255380;  // byte 1; byte n at + 4*(n-1)
+inline constexpr unsigned TX_AUDIO_INFOFRAME_LENGTH = 10;
+
+// Address of InfoFrame data byte n (1-based) of the frame whose byte 1 is at base.
+constexpr uint32_t infoframe_byte(uint32_t base, unsigned n) { return base + TX_REG_STRIDE * (n - 1); }
+
+// ---- transmitter: deep colour (8-bit) ----
+inline constexpr uint32_t TX_DEEP_COLOR_CONTROL = 0xF02555C0;  // 0: 24, 1: 30, 2: 36 bits
+inline constexpr uint32_t TX_DEEP_COLOR_START = 0xF02555C4;    // written 2 at start
+inline constexpr uint8_t TX_DEEP_COLOR_START_VALUE = 2;
+
+// ---- S/PDIF receiver (8-bit) ----
+inline constexpr uint32_t SPDIF_RX_CLOCK = 0xF0257000;
+inline constexpr uint32_t SPDIF_RX_OPERATION = 0xF0257004;
+inline constexpr uint8_t SPDIF_RX_OFF = 0;
+inline constexpr uint8_t SPDIF_RX_SEARCHING = 1;
+inline constexpr uint8_t SPDIF_RX_RUNNING = 3;
+
+inline constexpr uint32_t SPDIF_RX_IRQ_MASK = 0xF0257008;
+inline constexpr uint8_t SPDIF_RX_IRQ_MASK_NLPCM = 0xFF;
+inline constexpr uint8_t SPDIF_RX_IRQ_MASK_LPCM = 0x87;
+
+inline constexpr uint32_t SPDIF_RX_IRQ_STATUS = 0xF025700C;  // write back the value read to clear
+inline constexpr uint32_t SPDIF_RX_CONFIG0 = 0xF0257010;     // 0x0F at set-up
+inline constexpr uint32_t SPDIF_RX_CONFIG1 = 0xF0257020;     // 0x0B at set-up
+
+// ---- audio input (8-bit) ----
+inline constexpr uint32_t AUDIO_INPUT_ENABLE = 0xF0258000;
+inline constexpr uint32_t AUDIO_INPUT_CONFIG0 = 0xF0258004;  // 0x00 at I2S set-up
+inline constexpr uint32_t I2S_FORMAT = 0xF0258008;
+inline constexpr uint32_t AUDIO_INPUT_CONFIG1 = 0xF025801C;  // 0x00 at I2S set-up
+inline constexpr uint32_t AUDIO_INPUT_SELECT = 0xF0258020;
+inline constexpr uint8_t AUDIO_INPUT_SELECT_I2S = 0x17;
+inline constexpr uint8_t AUDIO_INPUT_SELECT_SPDIF = 0x01;
+inline constexpr uint8_t AUDIO_INPUT_SELECT_DSD = 0x19;
+
+inline constexpr uint32_t CHANNEL_STATUS_UPDATE = 0xF0258024;
+inline constexpr uint32_t CHANNEL_STATUS_BYTE = 0xF0258028;  // byte 0; byte n at + 4*n
+inline constexpr unsigned CHANNEL_STATUS_LENGTH = 5;
+constexpr uint32_t channel_status_byte(unsigned n) { return CHANNEL_STATUS_BYTE + TX_REG_STRIDE * n; }
+
+inline constexpr uint32_t AUDIO_INPUT_CONFIG2 = 0xF0258054;  // 0xFF I2S/S/PDIF, 0x3F DSD
+inline constexpr uint32_t AUDIO_INPUT_CONFIG3 = 0xF0258058;  // 0x03 I2S/S/PDIF, 0xFC DSD
+
+// ---- LCD controllers (32-bit; offsets from the controller base) ----
+inline constexpr uint32_t LCDC0_BASE = 0xF0200000;
+inline constexpr uint32_t LCDC1_BASE = 0xF0204000;
+
+inline constexpr uint32_t LCTRL = 0x00;
+inline constexpr uint32_t LCLKDIV = 0x08;
+inline constexpr uint32_t LHTIME1 = 0x0C;
+inline constexpr uint32_t LHTIME2 = 0x10;
+inline constexpr uint32_t LVTIME1 = 0x14;
+inline constexpr uint32_t LVTIME2 = 0x18;
+inline constexpr uint32_t LVTIME3 = 0x1C;
+inline constexpr uint32_t LVTIME4 = 0x20;
+inline constexpr uint32_t LDS = 0x4C;
+inline constexpr uint32_t LSTATUS = 0x50;
+inline constexpr uint32_t LI0C = 0x78;
+inline constexpr uint32_t LI1C = 0xB0;
+inline constexpr uint32_t LI2C = 0xE8;
+
+inline constexpr uint32_t LCTRL_EN = bit(0);
+inline constexpr uint32_t LCTRL_STN = bit(5);
+inline constexpr uint32_t LCTRL_TFT = bit(6);
+inline constexpr uint32_t LCTRL_TV = bit(7);
+inline constexpr uint32_t LCTRL_NI = bit(8);
+inline constexpr uint32_t LCTRL_DP = bit(9);
+inline constexpr uint32_t LCTRL_YCBCR = bit(10);
+inline constexpr uint32_t LCTRL_IP = bit(12);
+inline constexpr uint32_t LCTRL_IH = bit(13);
+inline constexpr uint32_t LCTRL_IV = bit(14);
+inline constexpr uint32_t LCTRL_ID = bit(15);
+inline constexpr uint32_t LCTRL_FLAGS_MASK = 0xF3E0;  // bits 15..12 and 9..5
+inline constexpr uint32_t LCTRL_FORMAT_MASK = field_mask(16, 4);
+inline constexpr uint32_t LCTRL_FORMAT_RGB = field_value(16, 4, 12);
+inline constexpr uint32_t LCTRL_FORMAT_YCBCR = field_value(16, 4, 8);
+
+inline constexpr uint32_t LCLKDIV_VALUE = 0x80000000;
+inline constexpr uint32_t LSTATUS_BUSY = bit(30);
+inline constexpr uint32_t LIxC_INTERLACE = bit(31);

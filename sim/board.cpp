@@ -1,0 +1,459 @@
+#include "board.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "misc_file.h"
+#include "modules/hdmi/regs-hdmi.h"
+
+#ifndef KESTRIX_MODULE_PATH
+#error "the build gives the path of the kestrix module"
+#endif
+
+namespace sim {
+namespace {
+
+std::atomic<Board*> g_current{nullptr};
+
+std::string hex32(uint32_t value)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08x", value);
+    return text;
+}
+
+// The board booted from the environment for a program that uses sys.h
+// without making a board of its own; it is dropped (and dumped) at exit.
+std::unique_ptr<Board>& environment_board()
+{
+    static std::unique_ptr<Board> board;
+    return board;
+}
+
+void drop_environment_board() { environment_board().reset(); }
+
+}  // namespace
+
+Board::Board(BoardConfig config) : config_(std::move(config))
+{
+    Board* expected = nullptr;
+    if (!g_current.compare_exchange_strong(expected, this))
+        throw ConfigError("a simulated board is already running");
+    try {
+        boot();
+    } catch (...) {
+        if (module_loaded())
+            rmmod();
+        g_current = nullptr;
+        throw;
+    }
+}
+
+Board::~Board()
+{
+    if (module_loaded())
+        rmmod();
+    if (!config_.dump_path.empty())
+        write_dump(config_.dump_path);
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [fd, file] : files_)
+            ::close(fd);
+        files_.clear();
+    }
+    g_current = nullptr;
+}
+
+Board& Board::current()
+{
+    if (Board* board = g_current.load())
+        return *board;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            environment_board() = std::make_unique<Board>(BoardConfig::from_environment());
+        } catch (const ConfigError& error) {
+            std::fprintf(stderr, "simulated board: %s\n", error.what());
+            std::_Exit(2);
+        }
+        std::atexit(drop_environment_board);
+    });
+    return *g_current.load();
+}
+
+Board* Board::current_if_any() { return g_current.load(); }
+
+void Board::boot()
+{
+    // LCD controller select bit: which controller feeds the transmitter.
+    registers_.poke(SOC_HDMI_CONTROL, config_.lcdc == 1 ? SOC_HDMI_CONTROL_LCDC1 : 0);
+    int loaded = insmod();
+    if (loaded != 0)
+        log("simulated board: kestrix failed to load (" + std::to_string(loaded) + ")");
+    if (config_.power_on_boot && has_pwm_node(DEVICE_HDMI)) {
+        stpwrinfo info{};
+        power_command(DEVICE_HDMI, PWR_CMD_ON, &info);
+    }
+}
+
+// ---- kernel ----
+
+int Board::insmod()
+{
+    if (module_handle_ != nullptr)
+        return -EEXIST;
+    // A fresh load of the object gives the module zeroed state, as a kernel
+    // module's .bss is on every load.
+    void* handle = dlopen(KESTRIX_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        log(std::string("insmod: ") + dlerror());
+        return -ENOENT;
+    }
+    auto init = reinterpret_cast<int (*)()>(dlsym(handle, "init_module"));
+    if (init == nullptr) {
+        dlclose(handle);
+        return -ENOENT;
+    }
+    module_handle_ = handle;
+    int result = init();
+    if (result != 0) {
+        // A failing init leaves nothing loaded.
+        dlclose(handle);
+        module_handle_ = nullptr;
+    }
+    return result;
+}
+
+int Board::rmmod()
+{
+    if (module_handle_ == nullptr)
+        return -ENOENT;
+    if (auto exit = reinterpret_cast<void (*)()>(dlsym(module_handle_, "cleanup_module")))
+        exit();
+    dlclose(module_handle_);
+    module_handle_ = nullptr;
+    if (void* still = dlopen(KESTRIX_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD)) {
+        // Something keeps the object resident: its state would survive.
+        dlclose(still);
+        std::fprintf(stderr, "simulated board: kestrix stayed resident after rmmod\n");
+        std::abort();
+    }
+    return 0;
+}
+
+bool Board::module_loaded() const { return module_handle_ != nullptr; }
+
+void Board::log(std::string text)
+{
+    std::lock_guard lock(mutex_);
+    log_.push_back(std::move(text));
+}
+
+std::vector<std::string> Board::kernel_log() const
+{
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::vector<std::string> Board::take_new_log()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> lines(log_.begin() + static_cast<long>(log_read_), log_.end());
+    log_read_ = log_.size();
+    return lines;
+}
+
+int Board::misc_register(miscdevice* misc)
+{
+    if (misc == nullptr || misc->name == nullptr || misc->fops == nullptr)
+        return -EINVAL;
+    if (config_.faults.has("misc-busy"))
+        return -EBUSY;
+    std::string name = misc->name;
+    {
+        std::lock_guard lock(mutex_);
+        if (misc_.count(name))
+            return -EBUSY;
+        for (const auto& [other, device] : misc_)
+            if (device->minor == misc->minor)
+                return -EBUSY;
+        misc_[name] = misc;
+    }
+    add_node("/dev/" + name, [this, name](int) -> std::unique_ptr<DeviceFile> {
+        return open_misc_file(*this, name);
+    });
+    return 0;
+}
+
+int Board::misc_deregister(miscdevice* misc)
+{
+    if (misc == nullptr || misc->name == nullptr)
+        return -EINVAL;
+    std::string name = misc->name;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = misc_.find(name);
+        if (it == misc_.end() || it->second != misc)
+            return -EINVAL;
+        misc_.erase(it);
+    }
+    remove_node("/dev/" + name);
+    return 0;
+}
+
+miscdevice* Board::misc_device(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = misc_.find(name);
+    return it == misc_.end() ? nullptr : it->second;
+}
+
+// ---- board support ----
+
+int Board::insert_pwm_node(int device, pwm_callback_t callback, void* h_private)
+{
+    std::lock_guard lock(mutex_);
+    pwm_nodes_[device] = {callback, h_private};
+    return 0;
+}
+
+int Board::remove_pwm_node(int device)
+{
+    std::lock_guard lock(mutex_);
+    return pwm_nodes_.erase(device) ? 0 : -ENOENT;
+}
+
+bool Board::has_pwm_node(int device) const
+{
+    std::lock_guard lock(mutex_);
+    return pwm_nodes_.count(device) != 0;
+}
+
+int Board::power_command(int device, int cmd, void* p_out)
+{
+    PwmNode node{};
+    {
+        std::lock_guard lock(mutex_);
+        auto it = pwm_nodes_.find(device);
+        if (it == pwm_nodes_.end())
+            return -ENODEV;
+        node = it->second;
+    }
+    // The power manager calls outside the ioctl lock.
+    return node.callback(node.h_private, cmd, p_out);
+}
+
+void Board::record_expander(const ExpanderCall& call)
+{
+    std::lock_guard lock(mutex_);
+    expander_calls_.push_back(call);
+}
+
+std::vector<ExpanderCall> Board::expander_calls() const
+{
+    std::lock_guard lock(mutex_);
+    return expander_calls_;
+}
+
+void Board::record_audio_clock(const AudioClockCall& call)
+{
+    std::lock_guard lock(mutex_);
+    audio_clocks_.push_back(call);
+}
+
+std::vector<AudioClockCall> Board::audio_clocks() const
+{
+    std::lock_guard lock(mutex_);
+    return audio_clocks_;
+}
+
+void Board::record_delay(unsigned int msecs)
+{
+    ++delay_count_;
+    delay_total_ms_ += msecs;
+}
+
+// ---- user side ----
+
+void Board::add_node(const std::string& path, Opener opener)
+{
+    std::lock_guard lock(mutex_);
+    nodes_[path] = std::move(opener);
+}
+
+void Board::remove_node(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    nodes_.erase(path);
+}
+
+bool Board::has_node(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    return nodes_.count(path) != 0;
+}
+
+std::shared_ptr<DeviceFile> Board::file(int fd) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(fd);
+    return it == files_.end() ? nullptr : it->second;
+}
+
+bool Board::is_device_fd(int fd) const { return file(fd) != nullptr; }
+
+int Board::open(const char* path, int flags)
+{
+    if (path == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    Opener opener;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = nodes_.find(path);
+        if (it == nodes_.end())
+            return ::open(path, flags);
+        opener = it->second;
+    }
+    std::unique_ptr<DeviceFile> opened = opener(flags);
+    if (!opened)
+        return -1;
+    // A real descriptor stands for the device file, so that its number is
+    // unique in the process and select can wait on it.
+    int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) {
+        opened->close();
+        return -1;
+    }
+    opened->bind(fd);
+    std::lock_guard lock(mutex_);
+    files_[fd] = std::move(opened);
+    return fd;
+}
+
+int Board::close(int fd)
+{
+    std::shared_ptr<DeviceFile> closing;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = files_.find(fd);
+        if (it == files_.end())
+            return ::close(fd);
+        closing = std::move(it->second);
+        files_.erase(it);
+    }
+    int result = closing->close();
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return result;
+}
+
+ssize_t Board::read(int fd, void* buf, size_t count)
+{
+    if (auto device = file(fd))
+        return device->read(buf, count);
+    return ::read(fd, buf, count);
+}
+
+ssize_t Board::write(int fd, const void* buf, size_t count)
+{
+    if (auto device = file(fd))
+        return device->write(buf, count);
+    return ::write(fd, buf, count);
+}
+
+int Board::ioctl(int fd, unsigned long request, uintptr_t arg)
+{
+    if (auto device = file(fd))
+        return device->ioctl(request, arg);
+    return ::ioctl(fd, request, arg);
+}
+
+void Board::record_hdmi_command(uint32_t cmd, int result)
+{
+    std::lock_guard lock(mutex_);
+    hdmi_commands_.push_back({cmd, result});
+}
+
+std::vector<HdmiCommand> Board::hdmi_commands() const
+{
+    std::lock_guard lock(mutex_);
+    return hdmi_commands_;
+}
+
+// ---- observation ----
+
+void Board::add_dump_section(const DumpSection* section)
+{
+    std::lock_guard lock(mutex_);
+    dump_sections_.push_back(section);
+}
+
+nlohmann::json Board::dump() const
+{
+    using nlohmann::json;
+    json out = json::object();
+
+    json registers = json::object();
+    for (const auto& [addr, value] : registers_.values())
+        registers[hex32(addr)] = value;
+    out["registers"] = registers;
+
+    json mmio = json::array();
+    for (const auto& access : registers_.trace())
+        mmio.push_back({{"addr", hex32(access.addr)},
+                        {"width", access.width},
+                        {"op", access.write ? "w" : "r"},
+                        {"value", access.value}});
+    out["mmio"] = mmio;
+
+    out["kernel_log"] = kernel_log();
+
+    json commands = json::array();
+    for (const auto& command : hdmi_commands())
+        commands.push_back({{"cmd", hex32(command.cmd)}, {"result", command.result}});
+    out["hdmi_commands"] = commands;
+
+    out["power"] = "off";
+    if (has_pwm_node(DEVICE_HDMI)) {
+        stpwrinfo info{};
+        if (const_cast<Board*>(this)->power_command(DEVICE_HDMI, PWR_CMD_GETSTATUS, &info) == 0 &&
+            info.status == PWR_STATUS_ON)
+            out["power"] = "on";
+    }
+
+    json clocks = json::array();
+    for (const auto& call : audio_clocks())
+        clocks.push_back({{"clock", call.clock}, {"rate", call.rate}});
+    out["audio_clocks"] = clocks;
+
+    std::vector<const DumpSection*> sections;
+    {
+        std::lock_guard lock(mutex_);
+        sections = dump_sections_;
+    }
+    for (const DumpSection* section : sections)
+        section->dump(out);
+    return out;
+}
+
+void Board::write_dump(const std::string& path) const
+{
+    std::ofstream file(path);
+    if (!file) {
+        std::fprintf(stderr, "simulated board: cannot write the dump to %s\n", path.c_str());
+        return;
+    }
+    file << dump().dump(2) << '\n';
+}
+
+}  // namespace sim

@@ -1,0 +1,162 @@
+// The simulated board: the kernel that loads kestrix, the SoC's register
+// space, the interrupt thread, the power manager, the board-support calls and
+// the device nodes of user space.
+//
+// Simplified: one process stands for the whole system. User and kernel share
+// the address space, so a "user pointer" is an ordinary address that
+// copy_from_user/copy_to_user reach through process_vm_readv/writev, which
+// fail instead of faulting on a null or unmapped address. Only one board
+// is current at a time; the kernel services and sys.h act on it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "board_config.h"
+#include "device_file.h"
+#include "interrupts.h"
+#include "modules/hdmi/kernel.h"
+#include "register_space.h"
+
+namespace sim {
+
+struct ExpanderCall {
+    int addr, mask, direction, level, flags;
+    bool operator==(const ExpanderCall&) const = default;
+};
+
+struct AudioClockCall {
+    std::string clock;  // "i2s" or "spdif"
+    unsigned int rate;
+    bool operator==(const AudioClockCall&) const = default;
+};
+
+struct HdmiCommand {
+    uint32_t cmd;
+    int result;  // what the driver's ioctl answered
+};
+
+// A part of the board that shows its state in the JSON dump.
+class DumpSection {
+public:
+    virtual ~DumpSection() = default;
+    virtual void dump(nlohmann::json& out) const = 0;
+};
+
+class Board {
+public:
+    // Builds the board and boots it: loads kestrix, lets the power manager
+    // power registered devices up (unless config.power_on_boot is false) and
+    // becomes the current board. Throws ConfigError for a board that
+    // cannot be built.
+    explicit Board(BoardConfig config);
+    // Unloads kestrix if loaded and writes the dump if a path was given.
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    // The current board; with none, one is booted from the environment and
+    // lives until exit (a setting error ends the process with status 2).
+    static Board& current();
+    static Board* current_if_any();
+
+    const BoardConfig& config() const { return config_; }
+    RegisterSpace& registers() { return registers_; }
+    InterruptController& interrupts() { return interrupts_; }
+
+    // ---- kernel ----
+    int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
+    int rmmod();   // 0, or -ENOENT when not loaded
+    bool module_loaded() const;
+
+    void log(std::string text);
+    std::vector<std::string> kernel_log() const;
+    // The lines written since the previous call.
+    std::vector<std::string> take_new_log();
+
+    int misc_register(miscdevice* misc);
+    int misc_deregister(miscdevice* misc);
+    // The registered misc device behind a node name ("hdmi"), or null.
+    miscdevice* misc_device(const std::string& name) const;
+
+    // The kernel-wide lock the legacy ioctl entry runs under.
+    std::mutex& big_kernel_lock() { return big_kernel_lock_; }
+
+    // ---- board support ----
+    int insert_pwm_node(int device, pwm_callback_t callback, void* h_private);
+    int remove_pwm_node(int device);
+    bool has_pwm_node(int device) const;
+    // The power manager sends cmd to the device's callback: its result, or
+    // -ENODEV when nothing is registered.
+    int power_command(int device, int cmd, void* p_out);
+
+    void record_expander(const ExpanderCall& call);
+    std::vector<ExpanderCall> expander_calls() const;
+    void record_audio_clock(const AudioClockCall& call);
+    std::vector<AudioClockCall> audio_clocks() const;
+    void record_delay(unsigned int msecs);
+    // How many delays the driver asked for, and their total in milliseconds.
+    unsigned long delay_count() const { return delay_count_; }
+    unsigned long delay_total_ms() const { return delay_total_ms_; }
+
+    // ---- user side ----
+    using Opener = std::function<std::unique_ptr<DeviceFile>(int flags)>;
+    // The node's opener answers the file, or null with errno set.
+    void add_node(const std::string& path, Opener opener);
+    void remove_node(const std::string& path);
+    bool has_node(const std::string& path) const;
+
+    // sys.h on this board: -1 with errno set on failure.
+    int open(const char* path, int flags);
+    int close(int fd);
+    ssize_t read(int fd, void* buf, size_t count);
+    ssize_t write(int fd, const void* buf, size_t count);
+    int ioctl(int fd, unsigned long request, uintptr_t arg);
+    bool is_device_fd(int fd) const;
+
+    void record_hdmi_command(uint32_t cmd, int result);
+    std::vector<HdmiCommand> hdmi_commands() const;
+
+    // ---- observation ----
+    void add_dump_section(const DumpSection* section);
+    nlohmann::json dump() const;
+    void write_dump(const std::string& path) const;
+
+private:
+    std::shared_ptr<DeviceFile> file(int fd) const;
+    void boot();
+
+    BoardConfig config_;
+    RegisterSpace registers_;
+    InterruptController interrupts_;
+
+    void* module_handle_ = nullptr;
+
+    mutable std::mutex mutex_;  // everything below that has no lock of its own
+    std::vector<std::string> log_;
+    size_t log_read_ = 0;
+    std::map<std::string, miscdevice*> misc_;
+    std::mutex big_kernel_lock_;
+    struct PwmNode {
+        pwm_callback_t callback;
+        void* h_private;
+    };
+    std::map<int, PwmNode> pwm_nodes_;
+    std::vector<ExpanderCall> expander_calls_;
+    std::vector<AudioClockCall> audio_clocks_;
+    std::atomic<unsigned long> delay_count_{0};
+    std::atomic<unsigned long> delay_total_ms_{0};
+
+    std::map<std::string, Opener> nodes_;
+    std::map<int, std::shared_ptr<DeviceFile>> files_;
+    std::vector<HdmiCommand> hdmi_commands_;
+    std::vector<const DumpSection*> dump_sections_;
+};
+
+}  // namespace sim

@@ -1,0 +1,115 @@
+#include "board_config.h"
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+namespace sim {
+namespace {
+
+const std::set<std::string> kPlainFaults = {
+    "hdmi-missing",  "hpd-missing",     "ddc-missing",     "i2c3-missing",
+    "fb-missing",    "hdmi-close-fail", "ddc-segment-nak", "phy-never-ready",
+    "fb-refuse",     "lcdc-stuck-busy", "irq-busy",        "misc-busy",
+};
+
+const std::set<std::string> kNumberedFaults = {
+    "ddc-fail-block",
+    "phy-short-write",
+};
+
+long parse_number(const std::string& fault, const std::string& text)
+{
+    if (text.empty())
+        throw ConfigError("fault '" + fault + "' needs a number");
+    size_t used = 0;
+    long value = 0;
+    try {
+        value = std::stol(text, &used, 0);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || value < 0)
+        throw ConfigError("fault '" + fault + "': '" + text + "' is not a number of 0 or more");
+    return value;
+}
+
+std::string env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+Faults Faults::parse(const std::string& list)
+{
+    Faults faults;
+    std::stringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        if (item.empty())
+            continue;
+        auto eq = item.find('=');
+        std::string name = item.substr(0, eq);
+        if (kNumberedFaults.count(name)) {
+            if (eq == std::string::npos)
+                throw ConfigError("fault '" + name + "' needs a number: " + name + "=N");
+            faults.set(name, parse_number(name, item.substr(eq + 1)));
+        } else if (kPlainFaults.count(name)) {
+            if (eq != std::string::npos)
+                throw ConfigError("fault '" + name + "' takes no number");
+            faults.set(name);
+        } else {
+            throw ConfigError("unknown fault '" + name + "'");
+        }
+    }
+    return faults;
+}
+
+std::optional<long> Faults::number(const std::string& name) const
+{
+    auto it = active_.find(name);
+    if (it == active_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void Faults::set(const std::string& name, std::optional<long> number) { active_[name] = number; }
+
+BoardConfig BoardConfig::from_environment()
+{
+    BoardConfig config;
+    config.edid_path = env("HDMI_SIM_EDID");
+
+    std::string cable = env("HDMI_SIM_CABLE");
+    if (cable == "0")
+        config.cable = false;
+    else if (cable.empty() || cable == "1")
+        config.cable = true;
+    else
+        throw ConfigError("HDMI_SIM_CABLE must be 0 or 1, not '" + cable + "'");
+
+    config.faults = Faults::parse(env("HDMI_SIM_FAULTS"));
+
+    std::string lcdc = env("HDMI_SIM_LCDC");
+    if (lcdc == "1")
+        config.lcdc = 1;
+    else if (lcdc.empty() || lcdc == "0")
+        config.lcdc = 0;
+    else
+        throw ConfigError("HDMI_SIM_LCDC must be 0 or 1, not '" + lcdc + "'");
+
+    std::string power = env("HDMI_SIM_POWER");
+    if (power == "off")
+        config.power_on_boot = false;
+    else if (power.empty() || power == "on")
+        config.power_on_boot = true;
+    else
+        throw ConfigError("HDMI_SIM_POWER must be on or off, not '" + power + "'");
+
+    config.dump_path = env("HDMI_SIM_DUMP");
+    return config;
+}
+
+}  // namespace sim

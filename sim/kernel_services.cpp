@@ -1,0 +1,134 @@
+// The kernel services and board-support calls of modules/hdmi/kernel.h, as
+// the simulated board provides them to the loaded module.
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "board.h"
+#include "modules/hdmi/kernel.h"
+
+using sim::Board;
+
+namespace {
+
+Board& board() { return Board::current(); }
+
+// Copies n bytes between the process's own addresses without faulting: a
+// null or unmapped address makes the copy fail instead. Returns the number
+// of bytes not copied, as the kernel's user-copy helpers do.
+unsigned long copy_checked(void* to, const void* from, unsigned long n, bool from_user)
+{
+    if (n == 0)
+        return 0;
+    const void* user = from_user ? from : to;
+    if (user == nullptr)
+        return n;
+    iovec local{from_user ? to : const_cast<void*>(from), n};
+    iovec remote{const_cast<void*>(user), n};
+    ssize_t copied = from_user ? process_vm_readv(getpid(), &local, 1, &remote, 1, 0)
+                               : process_vm_writev(getpid(), &local, 1, &remote, 1, 0);
+    if (copied < 0)
+        return n;
+    return n - static_cast<unsigned long>(copied);
+}
+
+void delay(unsigned int msecs)
+{
+    board().record_delay(msecs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(msecs));
+}
+
+}  // namespace
+
+extern "C" {
+
+u8 readb(u32 addr) { return board().registers().read8(addr); }
+
+void writeb(u8 value, u32 addr) { board().registers().write8(addr, value); }
+
+u32 readl(u32 addr) { return board().registers().read32(addr); }
+
+void writel(u32 value, u32 addr) { board().registers().write32(addr, value); }
+
+unsigned long copy_from_user(void* to, const void* from, unsigned long n)
+{
+    return copy_checked(to, from, n, true);
+}
+
+unsigned long copy_to_user(void* to, const void* from, unsigned long n)
+{
+    return copy_checked(to, from, n, false);
+}
+
+int printk(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    va_list measure;
+    va_copy(measure, args);
+    int length = std::vsnprintf(nullptr, 0, fmt, measure);
+    va_end(measure);
+    if (length < 0) {
+        va_end(args);
+        return 0;
+    }
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), fmt, args);
+    va_end(args);
+    board().log(std::string(text.data(), static_cast<size_t>(length)));
+    return length;
+}
+
+void msleep(unsigned int msecs) { delay(msecs); }
+
+void mdelay(unsigned long msecs) { delay(static_cast<unsigned int>(msecs)); }
+
+int misc_register(miscdevice* misc) { return board().misc_register(misc); }
+
+int misc_deregister(miscdevice* misc) { return board().misc_deregister(misc); }
+
+int request_irq(unsigned int irq, irq_handler_t handler, unsigned long flags, const char* name,
+                void* dev_id)
+{
+    if (board().config().faults.has("irq-busy"))
+        return -EBUSY;
+    return board().interrupts().request({irq, handler, flags, name ? name : "", dev_id});
+}
+
+void free_irq(unsigned int irq, void* dev_id)
+{
+    if (!board().interrupts().free(irq, dev_id))
+        board().log("simulated kernel: free_irq of an interrupt that is not held");
+}
+
+int insert_pwm_node(int device, pwm_callback_t callback, void* h_private)
+{
+    return board().insert_pwm_node(device, callback, h_private);
+}
+
+int remove_pwm_node(int device) { return board().remove_pwm_node(device); }
+
+int zelka_pca953x_setup(int addr, int mask, int direction, int level, int flags)
+{
+    board().record_expander({addr, mask, direction, level, flags});
+    return 0;
+}
+
+int mova_i2s_setclock(unsigned int rate)
+{
+    board().record_audio_clock({"i2s", rate});
+    return 0;
+}
+
+int mova_spdif_setclock(unsigned int rate)
+{
+    board().record_audio_clock({"spdif", rate});
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,115 @@
+#include "misc_file.h"
+
+#include "board.h"
+
+namespace sim {
+namespace {
+
+// Placeholders for the kernel's per-open records: the driver keeps no
+// per-open state, so only their identity matters.
+struct inode {};
+
+class MiscFile : public DeviceFile {
+public:
+    MiscFile(Board& board, std::string name) : board_(board), name_(std::move(name)) {}
+
+    int open_device()
+    {
+        const file_operations* fops = operations();
+        if (fops == nullptr)
+            return fail(ENODEV);
+        if (fops->open) {
+            int result = fops->open(inode_handle(), file_handle());
+            if (result < 0)
+                return fail(-result);
+        }
+        return 0;
+    }
+
+    ssize_t read(void* buf, size_t count) override
+    {
+        const file_operations* fops = operations();
+        if (fops == nullptr)
+            return fail(ENODEV);
+        if (fops->read == nullptr)
+            return fail(EINVAL);
+        long long pos = 0;
+        return answer(fops->read(file_handle(), static_cast<char*>(buf), count, &pos));
+    }
+
+    ssize_t write(const void* buf, size_t count) override
+    {
+        const file_operations* fops = operations();
+        if (fops == nullptr)
+            return fail(ENODEV);
+        if (fops->write == nullptr)
+            return fail(EINVAL);
+        long long pos = 0;
+        return answer(fops->write(file_handle(), static_cast<const char*>(buf), count, &pos));
+    }
+
+    int ioctl(unsigned long request, uintptr_t arg) override
+    {
+        const file_operations* fops = operations();
+        if (fops == nullptr)
+            return fail(ENODEV);
+        if (fops->ioctl == nullptr)
+            return fail(ENOTTY);
+        // The ioctl number is 32 bits wide on the board; a wider one cannot
+        // name any command.
+        unsigned int cmd = static_cast<unsigned int>(request);
+        int result;
+        if (cmd != request) {
+            result = -EINVAL;
+        } else {
+            std::lock_guard lock(board_.big_kernel_lock());
+            result = fops->ioctl(inode_handle(), file_handle(), cmd, static_cast<unsigned long>(arg));
+        }
+        if (name_ == "hdmi")
+            board_.record_hdmi_command(cmd, result);
+        return static_cast<int>(answer(result));
+    }
+
+    int close() override
+    {
+        const file_operations* fops = operations();
+        if (fops != nullptr && fops->release)
+            fops->release(inode_handle(), file_handle());
+        if (name_ == "hdmi" && board_.config().faults.has("hdmi-close-fail"))
+            return fail(EIO);
+        return 0;
+    }
+
+private:
+    const file_operations* operations() const
+    {
+        miscdevice* misc = board_.misc_device(name_);
+        return misc ? misc->fops : nullptr;
+    }
+
+    ::inode* inode_handle() { return reinterpret_cast<::inode*>(&inode_); }
+    ::file* file_handle() { return reinterpret_cast<::file*>(&file_); }
+
+    static long answer(long result) { return result < 0 ? fail(static_cast<int>(-result)) : result; }
+
+    Board& board_;
+    std::string name_;
+    sim::inode inode_;
+    sim::inode file_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceFile> open_misc_file(Board& board, const std::string& name)
+{
+    if (name == "hdmi" && board.config().faults.has("hdmi-missing")) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    auto opened = std::make_unique<MiscFile>(board, name);
+    if (opened->open_device() != 0)
+        return nullptr;
+    return opened;
+}
+
+}  // namespace sim
