@@ -23,6 +23,7 @@ int hdmi_set_color_space(ColorSpace space);
 int hdmi_set_color_depth(ColorDepth depth);
 int hdmi_set_pixel_aspect_ratio(PixelAspectRatio ratio);
 int hdmi_set_hdmimode(int mode);
+void hdmi_avi_update_checksum(void);
 void hdmi_aui_update_checksum(void);
 int hdmi_video_ioctl(unsigned int cmd, unsigned long arg);
 

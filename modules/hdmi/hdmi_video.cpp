@@ -21,6 +21,14 @@ constexpr u8 AVI_ASPECT_4_3 = 0x18;
 constexpr u8 AVI_ASPECT_16_9 = 0x28;
 constexpr u8 AVI_ASPECT_NONE = 0x08;
 
+// Sums of the InfoFrame header bytes (type, version, length), which the
+// transmitter sends itself: AVI 0x82 0x02 0x0D, Audio 0x84 0x01 0x0A.
+constexpr u8 AVI_HEADER_SUM = 0x91;
+constexpr u8 AUI_HEADER_SUM = 0x8F;
+constexpr unsigned AUI_SHIFTED_BYTE = 5;  // enters the audio checksum shifted left by 3
+
+u8 checksum_of(u8 sum) { return static_cast<u8>(0x100 - sum); }
+
 // General Control Packet colour depth codes and the deep-colour modes.
 constexpr u8 GCP_CD_24 = 4, GCP_CD_30 = 5, GCP_CD_36 = 6;
 constexpr u8 DEEP_COLOR_24 = 0, DEEP_COLOR_30 = 1, DEEP_COLOR_36 = 2;
@@ -102,6 +110,26 @@ int hdmi_set_pixel_aspect_ratio(PixelAspectRatio ratio)
         writeb(AVI_ASPECT_NONE, AVI_BYTE2);
         return 0;
     }
+}
+
+void hdmi_avi_update_checksum(void)
+{
+    u8 sum = AVI_HEADER_SUM;
+    for (unsigned n = 1; n <= TX_AVI_INFOFRAME_LENGTH; ++n)
+        sum = static_cast<u8>(sum + readb(infoframe_byte(TX_AVI_INFOFRAME_DATA, n)));
+    writeb(checksum_of(sum), TX_AVI_INFOFRAME_CHECKSUM);
+}
+
+void hdmi_aui_update_checksum(void)
+{
+    u8 sum = AUI_HEADER_SUM;
+    for (unsigned n = 1; n <= TX_AUDIO_INFOFRAME_LENGTH; ++n) {
+        u8 data = readb(infoframe_byte(TX_AUDIO_INFOFRAME_DATA, n));
+        if (n == AUI_SHIFTED_BYTE)
+            data = static_cast<u8>(data << 3);
+        sum = static_cast<u8>(sum + data);
+    }
+    writeb(checksum_of(sum), TX_AUDIO_INFOFRAME_CHECKSUM);
 }
 
 int hdmi_video_ioctl(unsigned int cmd, unsigned long arg)
