@@ -58,10 +58,12 @@ Board::Board(BoardConfig config) : config_(std::move(config))
 
 Board::~Board()
 {
-    if (module_loaded())
-        rmmod();
+    // The dump shows the board as the program left it: on the board the
+    // module stays loaded after a program ends.
     if (!config_.dump_path.empty())
         write_dump(config_.dump_path);
+    if (module_loaded())
+        rmmod();
     {
         std::lock_guard lock(mutex_);
         for (auto& [fd, file] : files_)
@@ -200,8 +202,10 @@ int Board::misc_deregister(miscdevice* misc)
     {
         std::lock_guard lock(mutex_);
         auto it = misc_.find(name);
-        if (it == misc_.end() || it->second != misc)
+        if (it == misc_.end() || it->second != misc) {
+            log_.push_back("simulated kernel: misc_deregister of \"" + name + "\", which is not registered");
             return -EINVAL;
+        }
         misc_.erase(it);
     }
     remove_node("/dev/" + name);

@@ -56,7 +56,7 @@ public:
     // becomes the current board. Throws ConfigError for a board that
     // cannot be built.
     explicit Board(BoardConfig config);
-    // Unloads kestrix if loaded and writes the dump if a path was given.
+    // Writes the dump if a path was given, then unloads kestrix if loaded.
     ~Board();
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
