@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "framebuffer.h"
 #include "misc_file.h"
 #include "modules/hdmi/regs-hdmi.h"
 
@@ -47,6 +48,7 @@ Board::Board(BoardConfig config) : config_(std::move(config))
     if (!g_current.compare_exchange_strong(expected, this))
         throw ConfigError("a simulated board is already running");
     try {
+        framebuffer_ = std::make_unique<Framebuffer>(*this);
         boot();
     } catch (...) {
         if (module_loaded())

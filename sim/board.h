@@ -26,6 +26,8 @@
 
 namespace sim {
 
+class Framebuffer;
+
 struct ExpanderCall {
     int addr, mask, direction, level, flags;
     bool operator==(const ExpanderCall&) const = default;
@@ -67,6 +69,7 @@ public:
     static Board* current_if_any();
 
     const BoardConfig& config() const { return config_; }
+    Framebuffer& framebuffer() { return *framebuffer_; }
     RegisterSpace& registers() { return registers_; }
     InterruptController& interrupts() { return interrupts_; }
 
@@ -157,6 +160,9 @@ private:
     std::map<int, std::shared_ptr<DeviceFile>> files_;
     std::vector<HdmiCommand> hdmi_commands_;
     std::vector<const DumpSection*> dump_sections_;
+
+    // The user-side devices; built after the kernel's state above.
+    std::unique_ptr<Framebuffer> framebuffer_;
 };
 
 }  // namespace sim
