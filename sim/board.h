@@ -9,6 +9,7 @@
 // is current at a time; the kernel services and sys.h act on it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -25,6 +26,8 @@
 #include "register_space.h"
 
 namespace sim {
+
+class LcdController;
 
 struct ExpanderCall {
     int addr, mask, direction, level, flags;
@@ -69,6 +72,8 @@ public:
     const BoardConfig& config() const { return config_; }
     RegisterSpace& registers() { return registers_; }
     InterruptController& interrupts() { return interrupts_; }
+    // LCD controller 0 or 1.
+    LcdController& lcdc(int index) { return *lcdcs_.at(static_cast<size_t>(index)); }
 
     // ---- kernel ----
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
@@ -135,6 +140,7 @@ private:
     BoardConfig config_;
     RegisterSpace registers_;
     InterruptController interrupts_;
+    std::array<std::unique_ptr<LcdController>, 2> lcdcs_;
 
     void* module_handle_ = nullptr;
 
