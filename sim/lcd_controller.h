@@ -25,7 +25,6 @@ public:
     // As the boot loader leaves it: running, showing a width x height framebuffer.
     void boot_running(uint32_t width, uint32_t height);
 
-    uint32_t base() const { return base_; }
     bool running() const;
     // The display size in LDS.
     uint32_t width() const;
