@@ -9,8 +9,6 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t kBootWidth = 1024;
-constexpr uint32_t kBootHeight = 600;
 constexpr uint32_t kBitsPerPixel = 32;
 constexpr uint32_t kMaxWidth = 1920;
 constexpr uint32_t kMaxHeight = 1080;

@@ -16,6 +16,10 @@ namespace sim {
 
 class Framebuffer : public DumpSection {
 public:
+    // The boot loader's framebuffer, which LCDC0 shows at boot.
+    static constexpr uint32_t kBootWidth = 1024;
+    static constexpr uint32_t kBootHeight = 600;
+
     explicit Framebuffer(Board& board);
 
     fb_var_screeninfo var() const;
