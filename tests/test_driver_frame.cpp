@@ -158,6 +158,43 @@ TEST_F(PoweredDown, StopClearsOnlyTheOutputEnable)
     EXPECT_EQ(get_u32(HDMI_IOC_GET_RUNSTATUS), 0u);
 }
 
+TEST_F(PoweredDown, PowerDownWhileStartedStopsTheOutputFirst)
+{
+    power(1);
+    ASSERT_EQ(command(HDMI_IOC_START), 0);
+    ASSERT_EQ(get_u32(HDMI_IOC_GET_RUNSTATUS), 1u);
+    mark();
+    EXPECT_EQ(power(0), 0);
+    // The stop's clear of the output enable comes before the interrupt bits.
+    std::vector<RegWrite> all = writes();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0].addr, TX_CORE_CONTROL);
+    EXPECT_EQ(all[0].value & TX_CORE_CONTROL_OUTPUT_ENABLE, 0u);
+    EXPECT_EQ(all[1].addr, TX_IRQ_ENABLE);
+    EXPECT_EQ(get_u32(HDMI_IOC_GET_RUNSTATUS), 0u);
+}
+
+TEST_F(PoweredDown, PowerUpResetsTheVideoRecordButKeepsThePixelLimit)
+{
+    ASSERT_EQ(set_u32(HDMI_IOC_SET_PIXELLIMIT, HDMI_RGB_LIMIT_RANGE), 0);
+    ASSERT_EQ(set_u32(HDMI_IOC_SET_COLORDEPTH, HDMI_CD_36), 0);
+    ASSERT_EQ(set_u32(HDMI_IOC_SET_VIDEOFORMAT, v1920x1080p_60Hz), 0);
+    HDMIVideoParameter before{};
+    ASSERT_EQ(command(HDMI_IOC_GET_VIDEOCONFIG, &before), 0);
+    EXPECT_EQ(before.colorDepth, HDMI_CD_36);
+
+    power(1);
+    HDMIVideoParameter after{};
+    ASSERT_EQ(command(HDMI_IOC_GET_VIDEOCONFIG, &after), 0);
+    EXPECT_EQ(after.mode, DVI);
+    EXPECT_EQ(after.resolution, max_video_formats);
+    EXPECT_EQ(after.colorSpace, HDMI_CS_RGB);
+    EXPECT_EQ(after.colorDepth, HDMI_CD_24);
+    EXPECT_EQ(after.colorimetry, HDMI_COLORIMETRY_NO_DATA);
+    EXPECT_EQ(after.pixelAspectRatio, HDMI_PIXEL_RATIO_4_3);
+    EXPECT_EQ(get_u32(HDMI_IOC_GET_PIXELLIMIT), static_cast<uint32_t>(HDMI_RGB_LIMIT_RANGE));
+}
+
 TEST_F(PoweredDown, PowerCallbackAnswersItsTable)
 {
     stpwrinfo info{0xAAAAAAAA};
@@ -174,11 +211,15 @@ TEST_F(PoweredDown, PowerCallbackAnswersItsTable)
     EXPECT_EQ(info.status, PWR_STATUS_OFF);
 }
 
-TEST_F(PoweredDown, UnloadWhilePoweredPowersDownThenRemovesCallbackAndDevice)
+TEST_F(PoweredDown, UnloadWhileStartedStopsPowersDownThenRemovesCallbackAndDevice)
 {
     power(1);
+    ASSERT_EQ(command(HDMI_IOC_START), 0);
     mark();
     EXPECT_EQ(board().rmmod(), 0);
+    std::vector<RegWrite> all = writes();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all[0], (RegWrite{TX_CORE_CONTROL, all[0].value & ~uint32_t{TX_CORE_CONTROL_OUTPUT_ENABLE}}));
     EXPECT_THAT(writes_to(SOC_HDMI_POWER), ElementsAre(0xFFu));
     EXPECT_THAT(board().interrupts().registrations(), IsEmpty());
     EXPECT_FALSE(board().has_pwm_node(DEVICE_HDMI));
