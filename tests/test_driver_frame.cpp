@@ -10,6 +10,7 @@
 #include "modules/hdmi/regs-hdmi.h"
 
 using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
 using test::RegWrite;
 
 namespace {
@@ -25,7 +26,9 @@ TEST_F(PoweredDown, LoadLogsTheBannerAndRegistersTheDeviceAndCallback)
 {
     auto log = board().kernel_log();
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log[0], std::string("<6>HDMI Driver ver. 1.2.1 (built ") + __DATE__ + " " + __TIME__ + ")\n");
+    // The build stamp is the module's own compile time, "Mmm dd yyyy hh:mm:ss".
+    EXPECT_THAT(log[0], MatchesRegex("<6>HDMI Driver ver\\. 1\\.2\\.1 \\(built [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} "
+                                     "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\\)\n"));
     miscdevice* misc = board().misc_device("hdmi");
     ASSERT_NE(misc, nullptr);
     EXPECT_EQ(misc->minor, 240);
