@@ -1,9 +1,11 @@
 // The kernel services and board-support calls of modules/hdmi/kernel.h, as
 // the simulated board provides them to the loaded module.
-#include <sys/uio.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <thread>
@@ -18,23 +20,28 @@ namespace {
 
 Board& board() { return Board::current(); }
 
-// Copies n bytes between the process's own addresses without faulting: a
-// null or unmapped address makes the copy fail instead. Returns the number
-// of bytes not copied, as the kernel's user-copy helpers do.
-unsigned long copy_checked(void* to, const void* from, unsigned long n, bool from_user)
+// Copies n bytes between the process's own addresses without faulting: the
+// bytes go through a pipe, so it is the system calls that touch the user
+// address, and a null or unmapped one fails them with EFAULT instead of
+// crashing the process. A fresh pipe per copy leaves nothing behind after a
+// failed read. Returns the number of bytes not copied, as the kernel's
+// user-copy helpers do.
+unsigned long copy_checked(void* to, const void* from, unsigned long n)
 {
-    if (n == 0)
-        return 0;
-    const void* user = from_user ? from : to;
-    if (user == nullptr)
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
         return n;
-    iovec local{from_user ? to : const_cast<void*>(from), n};
-    iovec remote{const_cast<void*>(user), n};
-    ssize_t copied = from_user ? process_vm_readv(getpid(), &local, 1, &remote, 1, 0)
-                               : process_vm_writev(getpid(), &local, 1, &remote, 1, 0);
-    if (copied < 0)
-        return n;
-    return n - static_cast<unsigned long>(copied);
+    unsigned long done = 0;
+    while (done < n) {
+        size_t chunk = std::min<unsigned long>(n - done, PIPE_BUF);
+        ssize_t in = write(ends[1], static_cast<const char*>(from) + done, chunk);
+        if (in <= 0 || read(ends[0], static_cast<char*>(to) + done, static_cast<size_t>(in)) != in)
+            break;
+        done += static_cast<unsigned long>(in);
+    }
+    close(ends[0]);
+    close(ends[1]);
+    return n - done;
 }
 
 void delay(unsigned int msecs)
@@ -57,12 +64,12 @@ void writel(u32 value, u32 addr) { board().registers().write32(addr, value); }
 
 unsigned long copy_from_user(void* to, const void* from, unsigned long n)
 {
-    return copy_checked(to, from, n, true);
+    return copy_checked(to, from, n);
 }
 
 unsigned long copy_to_user(void* to, const void* from, unsigned long n)
 {
-    return copy_checked(to, from, n, false);
+    return copy_checked(to, from, n);
 }
 
 int printk(const char* fmt, ...)
