@@ -23,7 +23,8 @@ Board& board() { return Board::current(); }
 // Copies n bytes between the process's own addresses without faulting: the
 // bytes go through a pipe, so it is the system calls that touch the user
 // address, and a null or unmapped one fails them with EFAULT instead of
-// crashing the process. A fresh pipe per copy leaves nothing behind after a
+// crashing the process, natively and under qemu-user (which lacks
+// process_vm_readv). A fresh pipe per copy leaves nothing behind after a
 // failed read. Returns the number of bytes not copied, as the kernel's
 // user-copy helpers do.
 unsigned long copy_checked(void* to, const void* from, unsigned long n)
