@@ -1,33 +1,49 @@
 #include "user_copy.h"
 
-#include <sys/uio.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace sim {
 namespace {
 
-// The process reads and writes its own memory through the kernel, which
-// checks the addresses, rather than dereferencing them.
-bool copy_checked(void* local_address, uintptr_t caller_address, size_t n, bool from_caller)
+// The bytes go through a pipe, so it is the system calls that touch the
+// caller's address, and a null or unmapped one fails them with EFAULT
+// instead of crashing the process, natively and under qemu-user (which
+// lacks process_vm_readv). A fresh pipe per copy leaves nothing behind after
+// a failed read.
+bool copy_checked(void* to, const void* from, size_t n)
 {
     if (n == 0)
         return true;
-    if (caller_address == 0)
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
         return false;
-    iovec local{local_address, n};
-    iovec remote{reinterpret_cast<void*>(caller_address), n};
-    ssize_t copied = from_caller ? process_vm_readv(getpid(), &local, 1, &remote, 1, 0)
-                                 : process_vm_writev(getpid(), &local, 1, &remote, 1, 0);
-    return copied == static_cast<ssize_t>(n);
+    size_t done = 0;
+    while (done < n) {
+        size_t chunk = std::min<size_t>(n - done, PIPE_BUF);
+        ssize_t in = write(ends[1], static_cast<const char*>(from) + done, chunk);
+        if (in <= 0 || read(ends[0], static_cast<char*>(to) + done, static_cast<size_t>(in)) != in)
+            break;
+        done += static_cast<size_t>(in);
+    }
+    close(ends[0]);
+    close(ends[1]);
+    return done == n;
 }
 
 }  // namespace
 
-bool copy_from_caller(void* to, uintptr_t from, size_t n) { return copy_checked(to, from, n, true); }
+bool copy_from_caller(void* to, uintptr_t from, size_t n)
+{
+    return copy_checked(to, reinterpret_cast<const void*>(from), n);
+}
 
 bool copy_to_caller(uintptr_t to, const void* from, size_t n)
 {
-    return copy_checked(const_cast<void*>(from), to, n, false);
+    return copy_checked(reinterpret_cast<void*>(to), from, n);
 }
 
 }  // namespace sim
