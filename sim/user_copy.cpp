@@ -1,6 +1,7 @@
 #include "user_copy.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +45,16 @@ bool copy_from_caller(void* to, uintptr_t from, size_t n)
 bool copy_to_caller(uintptr_t to, const void* from, size_t n)
 {
     return copy_checked(reinterpret_cast<void*>(to), from, n);
+}
+
+uintptr_t inaccessible_address()
+{
+    static uintptr_t address = [] {
+        size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void* p = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? uintptr_t{0} : reinterpret_cast<uintptr_t>(p);
+    }();
+    return address;
 }
 
 }  // namespace sim

@@ -13,4 +13,9 @@ namespace sim {
 bool copy_from_caller(void* to, uintptr_t from, size_t n);
 bool copy_to_caller(uintptr_t to, const void* from, size_t n);
 
+// An address no copy can reach, for trying callers' bad addresses: a page
+// kept reserved without access (a page given back could be handed out again
+// by a later mmap, as the sanitizers' allocators do).
+uintptr_t inaccessible_address();
+
 }  // namespace sim

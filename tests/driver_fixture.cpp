@@ -1,13 +1,13 @@
 #include "driver_fixture.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
 #include "lib/sys.h"
+#include "sim/user_copy.h"
 
 namespace test {
 
@@ -82,16 +82,6 @@ bool DriverTest::touched(uint32_t addr) const
     return false;
 }
 
-uintptr_t DriverTest::unmapped_address()
-{
-    // A page kept reserved without access: an unmapped one could be handed
-    // out again by a later mmap (the sanitizers' allocators do).
-    static uintptr_t address = [] {
-        long page = sysconf(_SC_PAGESIZE);
-        void* p = mmap(nullptr, static_cast<size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return reinterpret_cast<uintptr_t>(p);
-    }();
-    return address;
-}
+uintptr_t DriverTest::unmapped_address() { return sim::inaccessible_address(); }
 
 }  // namespace test

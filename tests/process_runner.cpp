@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -26,9 +27,15 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     for (const auto& [name, value] : env)
         environment.push_back(name + "=" + value);
 
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    std::vector<std::string> words;
+    std::istringstream launcher(HDMI_PROGRAM_LAUNCHER);
+    for (std::string word; launcher >> word;)
+        words.push_back(word);
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (auto& e : environment)
@@ -45,7 +52,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
         close(err[0]);
         close(out[1]);
         close(err[1]);
-        execve(program.c_str(), argv.data(), envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);

@@ -20,7 +20,8 @@ struct ProcessResult {
 
 class Process {
 public:
-    // Starts program with args and the environment's HDMI_SIM_* variables
+    // Starts program (a program of the build; run through the build's
+    // emulator in a cross build) with args and the environment's HDMI_SIM_* variables
     // replaced by env (variables not named there are removed).
     Process(const std::string& program, const std::vector<std::string>& args,
             const std::map<std::string, std::string>& env);

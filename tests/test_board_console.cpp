@@ -1,12 +1,10 @@
 // The board console, as a person at the simulated board uses it.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <sstream>
 
 #include <gmock/gmock.h>
 
 #include "driver_fixture.h"
+#include "process_runner.h"
 #include "tools/board_console.h"
 
 using ::testing::HasSubstr;
@@ -101,17 +99,10 @@ TEST(BoardConsole, MalformedCommandsSayWhyAndTheConsoleGoesOn)
 
 TEST(BoardConsoleProgram, RefusesAnUnknownFaultWithStatus2)
 {
-    std::string command = "HDMI_SIM_FAULTS=no-such-fault " HDMI_BOARD_PATH " </dev/null 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
-        output.append(chunk, n);
-    int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_THAT(output, HasSubstr("unknown fault 'no-such-fault'"));
+    auto result = test::run_process(HDMI_BOARD_PATH, {}, {{"HDMI_SIM_FAULTS", "no-such-fault"}});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_THAT(result.err, HasSubstr("unknown fault 'no-such-fault'"));
+    EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

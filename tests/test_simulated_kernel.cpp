@@ -216,7 +216,6 @@ TEST(Faults, HdmiMissingAndCloseFailAreWhatTheUserSideSees)
 
 TEST(BoardFromEnvironmentDeathTest, UnknownFaultEndsTheProgramWithStatus2)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("HDMI_SIM_FAULTS", "hdmi-missing,bogus", 1);

@@ -12,6 +12,7 @@
 #include "lib/sys.h"
 #include "modules/hdmi/kernel.h"
 #include "sim/board.h"
+#include "sim/user_copy.h"
 
 namespace tools {
 namespace {
@@ -63,12 +64,6 @@ std::vector<unsigned char> hex_bytes(const std::string& text)
         bytes.push_back(static_cast<unsigned char>(std::stoul(pair, nullptr, 16)));
     }
     return bytes;
-}
-
-// A page no one maps, for the "bad" argument.
-uintptr_t unmapped_address()
-{
-    return uintptr_t{1} << (sizeof(uintptr_t) * 8 - 2);
 }
 
 }  // namespace
@@ -203,7 +198,7 @@ void BoardConsole::ioctl(const std::vector<std::string>& words)
         } else if (spec == "null") {
             arg = 0;
         } else if (spec == "bad") {
-            arg = unmapped_address();
+            arg = sim::inaccessible_address();
         } else {
             throw ConsoleError("ARG is u8:V, u32:V, bytes:HEX, out:N, null or bad: " + spec);
         }
