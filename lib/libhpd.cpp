@@ -32,7 +32,6 @@ int32_t HPDOpen()
     fd = sys::open(kHpdDevice, O_RDONLY);
     if (fd < 0) {
         std::printf("Can't open %s!\n", kHpdDevice);
-        fd = -1;
         return 0;
     }
     return 1;

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,17 +71,20 @@ Calls second_calls;
 void on_first(int32_t state) { first_calls.add(state); }
 void on_second(int32_t state) { second_calls.add(state); }
 
-size_t thread_count()
+// The threads of this process, by kernel id.
+std::set<pid_t> threads()
 {
-    size_t count = 0;
+    std::set<pid_t> ids;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(tasks))
             if (entry->d_name[0] != '.')
-                ++count;
+                ids.insert(static_cast<pid_t>(std::atoi(entry->d_name)));
         closedir(tasks);
     }
-    return count;
+    return ids;
 }
+
+size_t thread_count() { return threads().size(); }
 
 // The number the next descriptor of this process will get.
 int lowest_free_fd()
@@ -269,10 +275,10 @@ public:
     }
     bool ok() const { return saved_ >= 0; }
 
-    // Waits until text has been written; false when it is not within the patience.
-    bool wait_for(const std::string& text)
+    // Waits until text has been written; false when it is not within the wait.
+    bool wait_for(const std::string& text, std::chrono::milliseconds wait)
     {
-        auto deadline = std::chrono::steady_clock::now() + kPatience;
+        auto deadline = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < deadline) {
             char chunk[4096];
             ssize_t n = read(read_end_, chunk, sizeof chunk);
@@ -293,23 +299,53 @@ private:
     std::string seen_;
 };
 
-TEST_F(HotplugMonitor, AFailingSelectIsReportedOnStandardErrorAndTheWatcherGoesOn)
+void ignore_signal(int) {}
+
+TEST_F(HotplugMonitor, AnInterruptedWaitIsReportedOnStandardErrorAndTheWatcherGoesOn)
 {
     StderrPipe errors;
     ASSERT_TRUE(errors.ok());
-    int hpd = lowest_free_fd();
+    struct sigaction action = {};
+    action.sa_handler = ignore_signal;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous = {};
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    std::set<pid_t> before = threads();
     start_watching(on_first);
-    ASSERT_TRUE(board_.is_device_fd(hpd));
+    std::vector<pid_t> started;
+    for (pid_t id : threads())
+        if (!before.count(id))
+            started.push_back(id);
+    ASSERT_EQ(started.size(), 1u);
 
-    // The descriptor vanishes under the watcher: every wait fails.
-    ASSERT_EQ(sys::close(hpd), 0);
-    EXPECT_TRUE(errors.wait_for(std::string("select(): ") + std::strerror(EBADF) + "\n"));
+    // The signal interrupts the watcher's wait whenever it arrives there, so
+    // it is sent until it has.
+    std::string expected = std::string("select(): ") + std::strerror(EINTR) + "\n";
+    bool reported = false;
+    for (int attempt = 0; attempt < 100 && !reported; ++attempt) {
+        syscall(SYS_tgkill, getpid(), started[0], SIGUSR1);
+        reported = errors.wait_for(expected, 30ms);
+    }
+    EXPECT_TRUE(reported);
 
-    // A new descriptor under the same number: the watcher still cycles.
-    ASSERT_EQ(sys::open("/dev/hpd", O_RDONLY), hpd);
     board_.hotplug().set_cable(true);
     EXPECT_TRUE(first_calls.wait_for(1));
     EXPECT_EQ(HPDStop(), 1);
+    sigaction(SIGUSR1, &previous, nullptr);
+}
+
+TEST_F(HotplugMonitor, AFailedCloseIsReportedAndTheDeviceCountsAsClosed)
+{
+    // Captured first, so that the capture's file does not take the number
+    // the device leaves free.
+    CaptureStdout();
+    int hpd = lowest_free_fd();
+    EXPECT_EQ(HPDOpen(), 1);
+    EXPECT_TRUE(board_.is_device_fd(hpd));
+    EXPECT_EQ(sys::close(hpd), 0);  // the descriptor vanishes under the monitor
+    EXPECT_EQ(HPDClose(), 0);
+    EXPECT_EQ(HPDClose(), 1);
+    EXPECT_EQ(GetCapturedStdout(), "opening /dev/hpd...\nclosing...\nclose() failed!\n");
 }
 
 // The callback cannot be removed, so this one needs a process of its own.
