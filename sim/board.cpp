@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "framebuffer.h"
+#include "hotplug_line.h"
 #include "lcd_controller.h"
 #include "misc_file.h"
 #include "modules/hdmi/regs-hdmi.h"
@@ -55,6 +56,7 @@ Board::Board(BoardConfig config)
         throw ConfigError("a simulated board is already running");
     try {
         framebuffer_ = std::make_unique<Framebuffer>(*this);
+        hotplug_ = std::make_unique<HotplugLine>(*this);
         boot();
     } catch (...) {
         if (module_loaded())

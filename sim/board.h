@@ -29,6 +29,7 @@ namespace sim {
 
 class Framebuffer;
 class LcdController;
+class HotplugLine;
 
 struct ExpanderCall {
     int addr, mask, direction, level, flags;
@@ -76,6 +77,8 @@ public:
     InterruptController& interrupts() { return interrupts_; }
     // LCD controller 0 or 1.
     LcdController& lcdc(int index) { return *lcdcs_.at(static_cast<size_t>(index)); }
+    // The cable behind "/dev/hpd": plugged and unplugged from any thread.
+    HotplugLine& hotplug() { return *hotplug_; }
 
     // ---- kernel ----
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
@@ -168,6 +171,7 @@ private:
 
     // The user-side devices; built after the kernel's state above.
     std::unique_ptr<Framebuffer> framebuffer_;
+    std::unique_ptr<HotplugLine> hotplug_;
 };
 
 }  // namespace sim

@@ -21,8 +21,9 @@ public:
     virtual int close() { return 0; }
 
     // The real descriptor whose number the caller holds; it is readable under
-    // select while set_readable(true) is in force.
-    void bind(int wake_fd) { wake_fd_ = wake_fd; }
+    // select while set_readable(true) is in force. Called once, before the
+    // caller sees the descriptor.
+    virtual void bind(int wake_fd) { wake_fd_ = wake_fd; }
 
 protected:
     void set_readable(bool readable);

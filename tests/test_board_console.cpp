@@ -68,6 +68,25 @@ TEST(BoardConsole, BoardSideAccessAndTheKernelLog)
     EXPECT_THAT(out, HasSubstr(")\n= 0\n= 0\n= 0\nerrno: ENOENT (No such file or directory)\n= -1\n"));
 }
 
+TEST(BoardConsole, CablePlugsAndUnplugsTheSinkBehindDevHpd)
+{
+    sim::Board board(test::test_config());
+    EXPECT_EQ(after_open(run_script(board,
+                                    "open /dev/hpd\n"
+                                    "cable 0\n"
+                                    "read . 4\n"
+                                    "cable 1\n"
+                                    "read . 4\n"
+                                    "cable 2\n")),
+              "= 0\n"
+              "= 4\n"
+              "out: 00 00 00 00\n"
+              "= 0\n"
+              "= 4\n"
+              "out: 01 00 00 00\n"
+              "error: usage: cable 0|1\n");
+}
+
 TEST(BoardConsole, MalformedCommandsSayWhyAndTheConsoleGoesOn)
 {
     sim::Board board(test::test_config());

@@ -12,6 +12,7 @@
 #include "lib/sys.h"
 #include "modules/hdmi/kernel.h"
 #include "sim/board.h"
+#include "sim/hotplug_line.h"
 #include "sim/user_copy.h"
 
 namespace tools {
@@ -78,6 +79,7 @@ const char* BoardConsole::help()
            "                                        bytes:HEX | out:N | null | bad\n"
            "  read FD N | write FD HEX              plain read and write\n"
            "  mmio r8|r32 ADDR | mmio w8|w32 ADDR V board-side register access\n"
+           "  cable 0|1                             unplug or plug the sink\n"
            "  log                                   kernel log lines since the last log\n"
            "  dump PATH                             the board's state as JSON\n";
 }
@@ -114,6 +116,8 @@ void BoardConsole::dispatch(const std::vector<std::string>& words)
         write(words);
     } else if (verb == "mmio") {
         mmio(words);
+    } else if (verb == "cable") {
+        cable(words);
     } else if (verb == "log") {
         expect_words(words, 1, "log");
         log();
@@ -255,6 +259,15 @@ void BoardConsole::mmio(const std::vector<std::string>& words)
     } else {
         throw ConsoleError("usage: mmio r8|r32 ADDR | mmio w8|w32 ADDR V");
     }
+}
+
+void BoardConsole::cable(const std::vector<std::string>& words)
+{
+    expect_words(words, 2, "cable 0|1");
+    if (words[1] != "0" && words[1] != "1")
+        throw ConsoleError("usage: cable 0|1");
+    board_.hotplug().set_cable(words[1] == "1");
+    result(0);
 }
 
 void BoardConsole::log()
