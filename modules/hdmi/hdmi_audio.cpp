@@ -254,7 +254,7 @@ void spdif_restart_search(u8 mask)
 // A value in, handed to a setter; the record changes only when the setter
 // accepted it.
 template <typename T, typename R>
-int set_value(unsigned long arg, int (*setter)(T), R* record)
+int set_and_record(unsigned long arg, int (*setter)(T), R* record)
 {
     T value;
     if (!copy_in(&value, arg))
@@ -287,7 +287,7 @@ int hdmi_audio_ioctl(unsigned int cmd, unsigned long arg)
 {
     switch (cmd) {
     case HDMI_IOC_SET_AUDIOPACKETTYPE:
-        return set_value<HDMIASPType>(arg, hdmi_set_audio_packet_type, &gOutPacket);
+        return set_and_record<HDMIASPType>(arg, hdmi_set_audio_packet_type, &gOutPacket);
     case HDMI_IOC_GET_AUDIOPACKETTYPE:
         return get_value(arg, gOutPacket);
     case HDMI_IOC_SET_AUDIOSAMPLEFREQ: {
@@ -304,7 +304,7 @@ int hdmi_audio_ioctl(unsigned int cmd, unsigned long arg)
     case HDMI_IOC_GET_AUDIOSAMPLEFREQ:
         return get_value(arg, gSampleFreq);
     case HDMI_IOC_SET_AUDIOCHANNELNUM:
-        return set_value<ChannelNum>(arg, hdmi_set_audio_channel_number, &gAudioChNum);
+        return set_and_record<ChannelNum>(arg, hdmi_set_audio_channel_number, &gAudioChNum);
     case HDMI_IOC_GET_AUDIOCHANNELNUM:
         return get_value(arg, gAudioChNum);
     case HDMI_IOC_SET_SPEAKERALLOC: {
@@ -346,15 +346,15 @@ int audio_ioctl(unsigned int cmd, unsigned long arg)
         writeb(AUDIO_INPUT_OFF, AUDIO_INPUT_ENABLE);
         return 0;
     case AUDIO_IOC_SET_INPUTPORT:
-        return set_value<HDMIAudioPort>(arg, setAudioInputPort, &gHDMIAudioParams.inputPort);
+        return set_and_record<HDMIAudioPort>(arg, setAudioInputPort, &gHDMIAudioParams.inputPort);
     case AUDIO_IOC_SET_SAMPLEFREQ:
-        return set_value<SamplingFreq>(arg, setCUVSampleFreq, &gHDMIAudioParams.sampleFreq);
+        return set_and_record<SamplingFreq>(arg, setCUVSampleFreq, &gHDMIAudioParams.sampleFreq);
     case AUDIO_IOC_SET_CODINGTYPE:
-        return set_value<CUVAudioCoding>(arg, setCUVCodingType, &gCodingType);
+        return set_and_record<CUVAudioCoding>(arg, setCUVCodingType, &gCodingType);
     case AUDIO_IOC_SET_CHANNELNUM:
         // The record's field is typed ChannelNum; the channel-status channel
         // number is kept in it as given.
-        return set_value<CUVChannelNumber>(arg, setCUVChannelNum, &gHDMIAudioParams.channelNum);
+        return set_and_record<CUVChannelNumber>(arg, setCUVChannelNum, &gHDMIAudioParams.channelNum);
     case AUDIO_IOC_SET_WORDLENGTH: {
         CUVWordLength length;
         if (!copy_in(&length, arg))
