@@ -30,6 +30,7 @@ namespace sim {
 class Framebuffer;
 class LcdController;
 class HotplugLine;
+class SpdifReceiver;
 
 struct ExpanderCall {
     int addr, mask, direction, level, flags;
@@ -79,6 +80,13 @@ public:
     LcdController& lcdc(int index) { return *lcdcs_.at(static_cast<size_t>(index)); }
     // The cable behind "/dev/hpd": plugged and unplugged from any thread.
     HotplugLine& hotplug() { return *hotplug_; }
+
+    // The S/PDIF receiver latches status (SPDIF_RX_IRQ_STATUS) as its pending
+    // causes, which sets TX_IRQ_STATUS bit 1, and raises IRQ_HDMI if its
+    // interrupt is enabled (TX_IRQ_ENABLE bit 1); the handlers run on the
+    // interrupt thread. Answers how many handlers took it, 0 when the line
+    // was not raised.
+    int raise_spdif_interrupt(uint8_t status);
 
     // ---- kernel ----
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
@@ -146,6 +154,7 @@ private:
     RegisterSpace registers_;
     InterruptController interrupts_;
     std::array<std::unique_ptr<LcdController>, 2> lcdcs_;
+    std::unique_ptr<SpdifReceiver> spdif_receiver_;
 
     void* module_handle_ = nullptr;
 

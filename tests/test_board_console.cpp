@@ -68,6 +68,29 @@ TEST(BoardConsole, BoardSideAccessAndTheKernelLog)
     EXPECT_THAT(out, HasSubstr(")\n= 0\n= 0\n= 0\nerrno: ENOENT (No such file or directory)\n= -1\n"));
 }
 
+TEST(BoardConsole, SpdifInterruptRunsTheHandlerOnceTheReceiverIsSetUp)
+{
+    sim::Board board(test::test_config());
+    board.take_new_log();  // the load banner
+    EXPECT_EQ(after_open(run_script(board,
+                                    "open /dev/hdmi\n"
+                                    "irq spdif 0x0A\n"
+                                    "ioctl . AUDIO_IOC_SET_SPDIFCODING u32:0\n"
+                                    "ioctl . AUDIO_IOC_SET_INPUTPORT u32:1\n"
+                                    "log\n"
+                                    "irq spdif 0x0A\n"
+                                    "log\n"
+                                    "irq spdif 0x100\n")),
+              "= 0\n"  // the receiver's interrupt is not enabled yet
+              "= 0\n"
+              "= 0\n"
+              "= 0\n"
+              "= 1\n"
+              "<6><HDMISPDIF:LPCM> Succeed! Audio Start\n"
+              "= 0\n"
+              "error: not a number in range: 0x100\n");
+}
+
 TEST(BoardConsole, CablePlugsAndUnplugsTheSinkBehindDevHpd)
 {
     sim::Board board(test::test_config());

@@ -79,6 +79,7 @@ const char* BoardConsole::help()
            "                                        bytes:HEX | out:N | null | bad\n"
            "  read FD N | write FD HEX              plain read and write\n"
            "  mmio r8|r32 ADDR | mmio w8|w32 ADDR V board-side register access\n"
+           "  irq spdif STATUS                      S/PDIF receiver interrupt with that status byte\n"
            "  cable 0|1                             unplug or plug the sink\n"
            "  log                                   kernel log lines since the last log\n"
            "  dump PATH                             the board's state as JSON\n";
@@ -116,6 +117,8 @@ void BoardConsole::dispatch(const std::vector<std::string>& words)
         write(words);
     } else if (verb == "mmio") {
         mmio(words);
+    } else if (verb == "irq") {
+        irq(words);
     } else if (verb == "cable") {
         cable(words);
     } else if (verb == "log") {
@@ -259,6 +262,15 @@ void BoardConsole::mmio(const std::vector<std::string>& words)
     } else {
         throw ConsoleError("usage: mmio r8|r32 ADDR | mmio w8|w32 ADDR V");
     }
+}
+
+void BoardConsole::irq(const std::vector<std::string>& words)
+{
+    if (words.size() != 3 || words[1] != "spdif")
+        throw ConsoleError("usage: irq spdif STATUS");
+    uint8_t status = static_cast<uint8_t>(number(words[2], 0xFF));
+    // How many handlers took the interrupt.
+    result(board_.raise_spdif_interrupt(status));
 }
 
 void BoardConsole::cable(const std::vector<std::string>& words)

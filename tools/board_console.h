@@ -37,6 +37,7 @@ private:
     void read(const std::vector<std::string>& words);
     void write(const std::vector<std::string>& words);
     void mmio(const std::vector<std::string>& words);
+    void irq(const std::vector<std::string>& words);
     void cable(const std::vector<std::string>& words);
     void log();
     void dump(const std::vector<std::string>& words);

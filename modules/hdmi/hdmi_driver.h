@@ -79,3 +79,17 @@ inline bool copy_out(unsigned long arg, const T& value)
 // A setter answers 1 when it accepted the value; the command answers 0 or
 // -EFAULT.
 inline int command_result(int accepted) { return accepted ? 0 : -EFAULT; }
+
+// A setter's command: the value copied in whole, then handed to the setter
+// (1 accepted, 0 rejected), then recorded only if the setter accepted it.
+template <typename T, typename R>
+inline int set_and_record(unsigned long arg, int (*setter)(T), R* record)
+{
+    T value;
+    if (!copy_in(&value, arg))
+        return -EFAULT;
+    int result = command_result(setter(value));
+    if (result == 0)
+        *record = static_cast<R>(value);
+    return result;
+}

@@ -172,20 +172,6 @@ void hdmi_start(void)
     gHdmiStartFlag = 1;
 }
 
-// A setter's command: the value copied in whole, then handed to the setter,
-// then recorded only if the setter accepted it.
-template <typename T, typename R>
-int set_and_record(unsigned long arg, int (*setter)(T), R* record)
-{
-    T value;
-    if (!copy_in(&value, arg))
-        return -EFAULT;
-    if (!setter(value))
-        return -EFAULT;
-    *record = static_cast<R>(value);
-    return 0;
-}
-
 // A command whose value is applied and not recorded.
 template <typename T>
 int apply(unsigned long arg, void (*action)(T))
