@@ -12,6 +12,7 @@
 
 #include "misc_file.h"
 #include "modules/hdmi/regs-hdmi.h"
+#include "phy_bus.h"
 
 #ifndef KESTRIX_MODULE_PATH
 #error "the build gives the path of the kestrix module"
@@ -46,6 +47,7 @@ Board::Board(BoardConfig config) : config_(std::move(config))
     Board* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this))
         throw ConfigError("a simulated board is already running");
+    phy_bus_ = std::make_unique<PhyBus>(*this);
     try {
         boot();
     } catch (...) {

@@ -26,6 +26,8 @@
 
 namespace sim {
 
+class PhyBus;
+
 struct ExpanderCall {
     int addr, mask, direction, level, flags;
     bool operator==(const ExpanderCall&) const = default;
@@ -69,6 +71,7 @@ public:
     const BoardConfig& config() const { return config_; }
     RegisterSpace& registers() { return registers_; }
     InterruptController& interrupts() { return interrupts_; }
+    PhyBus& phy_bus() { return *phy_bus_; }
 
     // ---- kernel ----
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
@@ -157,6 +160,8 @@ private:
     std::map<int, std::shared_ptr<DeviceFile>> files_;
     std::vector<HdmiCommand> hdmi_commands_;
     std::vector<const DumpSection*> dump_sections_;
+
+    std::unique_ptr<PhyBus> phy_bus_;  // "/dev/i2c-3"
 };
 
 }  // namespace sim
