@@ -143,7 +143,7 @@ void PhyBus::dump(nlohmann::json& out) const
 {
     nlohmann::json writes = nlohmann::json::array();
     for (const Transfer& transfer : this->writes())
-        writes.push_back({{"offset", transfer.offset}, {"length", transfer.length}});
+        writes.push_back({{"offset", transfer.offset}, {"length", transfer.data.size()}});
     out["phy"] = {{"registers", registers()}, {"writes", writes}};
 }
 
@@ -157,7 +157,7 @@ int PhyBus::write(uint16_t addr, const uint8_t* bytes, size_t count)
         return 0;
     std::lock_guard lock(mutex_);
     pointer_ = bytes[0];
-    Transfer transfer{pointer_, 0};
+    Transfer transfer{pointer_, {}};
     bool nak = false;
     for (size_t i = 1; i < count; ++i, ++pointer_) {
         if (!in_file(pointer_)) {
@@ -165,11 +165,11 @@ int PhyBus::write(uint16_t addr, const uint8_t* bytes, size_t count)
             break;
         }
         registers_[pointer_ - kFirstRegister] = bytes[i];
-        ++transfer.length;
+        transfer.data.push_back(bytes[i]);
         if (pointer_ == kLastRegister && bytes[i] != kReadyValue)
             image_loaded_ = false;
     }
-    if (transfer.offset == kFirstRegister && transfer.length == kRegisterCount)
+    if (transfer.offset == kFirstRegister && transfer.data.size() == kRegisterCount)
         image_loaded_ = true;
     writes_.push_back(transfer);
     if (nak) {

@@ -28,11 +28,12 @@ public:
     static constexpr size_t kRegisterCount = kLastRegister - kFirstRegister + 1;
     static constexpr uint8_t kReadyValue = 0x80;  // register 0x28 of a loaded image
 
-    // One write transfer the PHY took: the register it started at and how
-    // many registers it wrote (0 for a transfer that only set the pointer).
+    // One write transfer the PHY took: the register it started at and the
+    // values it stored from there (none for a transfer that only set the
+    // pointer).
     struct Transfer {
         uint8_t offset;
-        size_t length;
+        std::vector<uint8_t> data;
         bool operator==(const Transfer&) const = default;
     };
 
