@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "lcd_controller.h"
 #include "misc_file.h"
 #include "modules/hdmi/regs-hdmi.h"
 #include "phy_bus.h"
@@ -42,7 +43,12 @@ void drop_environment_board() { environment_board().reset(); }
 
 }  // namespace
 
-Board::Board(BoardConfig config) : config_(std::move(config))
+Board::Board(BoardConfig config)
+    : config_(std::move(config)),
+      lcdcs_{std::make_unique<LcdController>(registers_, LCDC0_BASE, "lcdc0",
+                                             config_.faults.has("lcdc-stuck-busy")),
+             std::make_unique<LcdController>(registers_, LCDC1_BASE, "lcdc1",
+                                             config_.faults.has("lcdc-stuck-busy"))}
 {
     Board* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this))
@@ -96,6 +102,10 @@ void Board::boot()
 {
     // LCD controller select bit: which controller feeds the transmitter.
     registers_.poke(SOC_HDMI_CONTROL, config_.lcdc == 1 ? SOC_HDMI_CONTROL_LCDC1 : 0);
+    // The boot loader leaves LCDC0 showing its framebuffer; LCDC1 is idle.
+    lcdcs_[0]->boot_running(1024, 600);
+    for (const auto& lcdc : lcdcs_)
+        add_dump_section(lcdc.get());
     int loaded = insmod();
     if (loaded != 0)
         log("simulated board: kestrix failed to load (" + std::to_string(loaded) + ")");

@@ -9,6 +9,7 @@
 // is current at a time; the kernel services and sys.h act on it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@
 
 namespace sim {
 
+class LcdController;
 class PhyBus;
 
 struct ExpanderCall {
@@ -72,6 +74,8 @@ public:
     RegisterSpace& registers() { return registers_; }
     InterruptController& interrupts() { return interrupts_; }
     PhyBus& phy_bus() { return *phy_bus_; }
+    // LCD controller 0 or 1.
+    LcdController& lcdc(int index) { return *lcdcs_.at(static_cast<size_t>(index)); }
 
     // ---- kernel ----
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
@@ -138,6 +142,7 @@ private:
     BoardConfig config_;
     RegisterSpace registers_;
     InterruptController interrupts_;
+    std::array<std::unique_ptr<LcdController>, 2> lcdcs_;
 
     void* module_handle_ = nullptr;
 

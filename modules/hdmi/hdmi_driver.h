@@ -28,6 +28,20 @@ void hdmi_aui_update_checksum(void);
 int hdmi_video_ioctl(unsigned int cmd, unsigned long arg);
 
 // ---- hdmi_lcdc.cpp: the LCD controller that feeds the transmitter ----
+// One of the SoC's two LCD controllers and its pixel clock register.
+struct hdmi_lcdc {
+    u32 base;
+    u32 pclk;
+};
+
+// The controller that feeds the transmitter, as SOC_HDMI_CONTROL says now.
+hdmi_lcdc hdmi_lcdc_select(void);
+// Stops a running controller and waits, bounded, for it to go idle; answers
+// whether it was running, for hdmi_lcdc_resume.
+int hdmi_lcdc_pause(hdmi_lcdc lcdc);
+void hdmi_lcdc_resume(hdmi_lcdc lcdc, int was_enabled);
+// YCbCr or RGB pixels out of the controller.
+void hdmi_lcdc_set_output_format(hdmi_lcdc lcdc, int ycbcr);
 int hdmi_lcdc_ioctl(unsigned int cmd, unsigned long arg);
 
 // ---- hdmi_audio.cpp: audio path and the S/PDIF receiver ----

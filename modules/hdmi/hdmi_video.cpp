@@ -10,6 +10,9 @@ namespace {
 
 constexpr u32 AVI_BYTE1 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 1);
 constexpr u32 AVI_BYTE2 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 2);
+constexpr u32 AVI_BYTE3 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 3);
+constexpr u32 AVI_BYTE4 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 4);  // video identification code
+constexpr u32 AVI_BYTE5 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 5);  // pixel repetition factor
 
 // AVI byte 1 bits 6..5: the colour space of the picture.
 constexpr u8 AVI_Y_MASK = field_mask(5, 2);
@@ -20,6 +23,16 @@ constexpr u8 AVI_Y_YCBCR444 = field_value(5, 2, 2);
 constexpr u8 AVI_ASPECT_4_3 = 0x18;
 constexpr u8 AVI_ASPECT_16_9 = 0x28;
 constexpr u8 AVI_ASPECT_NONE = 0x08;
+constexpr u8 AVI_ASPECT_IS_4_3 = bit(4);
+
+// AVI byte 3 bits 3..2: RGB quantisation range.
+constexpr u8 AVI_Q_MASK = field_mask(2, 2);
+constexpr u8 AVI_Q_LIMITED = field_value(2, 2, 1);
+constexpr u8 AVI_Q_FULL = field_value(2, 2, 2);
+
+// AVI byte 5: the transmitter repeats each pixel at most once.
+constexpr u8 AVI_PR_NONE = 0;
+constexpr u8 AVI_PR_TWICE = 1;
 
 // Sums of the InfoFrame header bytes (type, version, length), which the
 // transmitter sends itself: AVI 0x82 0x02 0x0D, Audio 0x84 0x01 0x0A.
@@ -32,6 +45,132 @@ u8 checksum_of(u8 sum) { return static_cast<u8>(0x100 - sum); }
 // General Control Packet colour depth codes and the deep-colour modes.
 constexpr u8 GCP_CD_24 = 4, GCP_CD_30 = 5, GCP_CD_36 = 6;
 constexpr u8 DEEP_COLOR_24 = 0, DEEP_COLOR_30 = 1, DEEP_COLOR_36 = 2;
+
+void set_bits8(u32 addr, u8 bits) { writeb(static_cast<u8>(readb(addr) | bits), addr); }
+void clear_bits8(u32 addr, u8 bits) { writeb(static_cast<u8>(readb(addr) & ~bits), addr); }
+
+// The low bytes of a register image into consecutive registers from first.
+void write_image(u32 first, u32 image, unsigned bytes)
+{
+    for (unsigned n = 0; n < bytes; ++n)
+        writeb(image_byte(image, n), first + TX_REG_STRIDE * n);
+}
+
+int hdmi_set_pixel_limit(PixelLimit limit)
+{
+    u8 pixel = static_cast<u8>(readb(TX_PIXEL_CONTROL) & ~TX_PIXEL_CONTROL_RANGE_MASK);
+    u8 avi3 = static_cast<u8>(readb(AVI_BYTE3) & ~AVI_Q_MASK);
+    int accepted = 1;
+    switch (limit) {
+    case HDMI_FULL_RANGE:
+        avi3 |= AVI_Q_FULL;
+        break;
+    case HDMI_RGB_LIMIT_RANGE:
+        pixel |= TX_PIXEL_CONTROL_RGB_LIMIT;
+        avi3 |= AVI_Q_LIMITED;
+        break;
+    case HDMI_YCBCR_LIMIT_RANGE:
+        pixel |= TX_PIXEL_CONTROL_YCBCR_LIMIT;
+        avi3 |= AVI_Q_LIMITED;
+        break;
+    default:
+        // Refused, yet both range fields are left cleared.
+        accepted = 0;
+        break;
+    }
+    writeb(pixel, TX_PIXEL_CONTROL);
+    writeb(avi3, AVI_BYTE3);
+    return accepted;
+}
+
+void hdmi_set_video_mode(const device_video_params& params)
+{
+    write_image(TX_H_BLANK, params.HBlank, 2);
+    write_image(TX_V_BLANK, params.VBlank, 3);
+    write_image(TX_HV_LINE, params.HVLine, 3);
+    writeb(params.polarity, TX_SYNC_POLARITY);
+    write_image(TX_H_SYNC_GEN, params.HSYNCGEN, 3);
+    write_image(TX_V_SYNC_GEN1, params.VSYNCGEN, 3);
+    writeb(params.interlaced, TX_INTERLACE);
+    if (params.interlaced) {
+        write_image(TX_V_BLANK_F, params.VBLANK_F, 3);
+        write_image(TX_V_SYNC_GEN2, params.VSYNCGEN2, 3);
+        write_image(TX_V_SYNC_GEN3, params.VSYNCGEN3, 3);
+    } else {
+        // A progressive mode has no second field: the record's values are not used.
+        write_image(TX_V_BLANK_F, TX_V_BLANK_F_PROGRESSIVE, 3);
+        write_image(TX_V_SYNC_GEN2, TX_V_SYNC_GEN_PROGRESSIVE, 3);
+        write_image(TX_V_SYNC_GEN3, TX_V_SYNC_GEN_PROGRESSIVE, 3);
+    }
+    if (params.repetition) {
+        set_bits8(TX_PIXEL_CONTROL, TX_PIXEL_CONTROL_REPETITION);
+        writeb(AVI_PR_TWICE, AVI_BYTE5);
+    } else {
+        clear_bits8(TX_PIXEL_CONTROL, TX_PIXEL_CONTROL_REPETITION_MASK);
+        writeb(AVI_PR_NONE, AVI_BYTE5);
+    }
+    // The code follows the picture aspect already in the InfoFrame.
+    bool four_three = (readb(AVI_BYTE2) & AVI_ASPECT_IS_4_3) != 0;
+    writeb(four_three ? params.AVI_VIC : params.AVI_VIC_16_9, AVI_BYTE4);
+}
+
+void hdmi_set_blue_screen(u8 on)
+{
+    if (on)
+        set_bits8(TX_CORE_CONTROL, TX_CORE_CONTROL_BLUE_SCREEN);
+    else
+        clear_bits8(TX_CORE_CONTROL, TX_CORE_CONTROL_BLUE_SCREEN);
+}
+
+// DVI carries no General Control Packet.
+void hdmi_set_av_mute(u8 on)
+{
+    if ((readb(TX_MODE_SELECT) & TX_MODE_SELECT_HDMI_BIT) == 0)
+        return;
+    writeb(on ? TX_GCP_SET_AVMUTE : TX_GCP_CLEAR_AVMUTE, TX_GCP_BYTE0);
+    writeb(TX_GCP_CONTROL_SEND, TX_GCP_CONTROL);
+}
+
+// The feeding controller takes its output format from the colour space in
+// the AVI InfoFrame; it is changed only while stopped, and a running
+// controller is left running.
+void lcdc_output_for_colour_space(void)
+{
+    hdmi_lcdc lcdc = hdmi_lcdc_select();
+    int was_enabled = hdmi_lcdc_pause(lcdc);
+    hdmi_lcdc_set_output_format(lcdc, (readb(AVI_BYTE1) & AVI_Y_MASK) != 0);
+    hdmi_lcdc_resume(lcdc, was_enabled);
+}
+
+void hdmi_start(void)
+{
+    lcdc_output_for_colour_space();
+    u8 mode = readb(TX_MODE_SELECT);
+    u8 core = readb(TX_CORE_CONTROL);
+    writeb(TX_DEEP_COLOR_START_VALUE, TX_DEEP_COLOR_START);
+    if (mode & TX_MODE_SELECT_HDMI_BIT) {
+        hdmi_avi_update_checksum();
+        writeb(TX_INFOFRAME_SEND, TX_AVI_INFOFRAME_CONTROL);
+        // Clock regeneration runs once audio has been configured.
+        if (readb(TX_CLOCK_REGEN_CONTROL) != 0) {
+            hdmi_aui_update_checksum();
+            writeb(TX_INFOFRAME_SEND, TX_AUDIO_INFOFRAME_CONTROL);
+            core |= TX_CORE_CONTROL_AUDIO_ENABLE;
+        }
+        // Deep colour needs the General Control Packet to carry the depth.
+        if (readb(TX_DEEP_COLOR_CONTROL) != 0)
+            writeb(TX_GCP_CONTROL_SEND, TX_GCP_CONTROL);
+        writeb(static_cast<u8>(core | TX_CORE_CONTROL_OUTPUT_ENABLE), TX_CORE_CONTROL);
+    } else {
+        // DVI carries neither packets nor audio.
+        writeb(TX_INFOFRAME_OFF, TX_AUDIO_INFOFRAME_CONTROL);
+        writeb(TX_INFOFRAME_OFF, TX_AVI_INFOFRAME_CONTROL);
+        writeb(TX_GCP_CONTROL_OFF, TX_GCP_CONTROL);
+        core = static_cast<u8>(core & ~TX_CORE_CONTROL_AUDIO_ENABLE);
+        writeb(static_cast<u8>(core | TX_CORE_CONTROL_OUTPUT_ENABLE), TX_CORE_CONTROL);
+    }
+    gHdmiStartFlag = 1;
+}
 
 }  // namespace
 
@@ -135,8 +274,92 @@ void hdmi_aui_update_checksum(void)
 int hdmi_video_ioctl(unsigned int cmd, unsigned long arg)
 {
     switch (cmd) {
+    case HDMI_IOC_SET_COLORSPACE: {
+        ColorSpace space;
+        if (!copy_in(&space, arg))
+            return -EFAULT;
+        if (!hdmi_set_color_space(space))
+            return -EFAULT;
+        gHdmiVideoParms.colorSpace = space;
+        return 0;
+    }
+    case HDMI_IOC_SET_COLORDEPTH: {
+        ColorDepth depth;
+        if (!copy_in(&depth, arg))
+            return -EFAULT;
+        if (!hdmi_set_color_depth(depth))
+            return -EFAULT;
+        gHdmiVideoParms.colorDepth = depth;
+        return 0;
+    }
+    case HDMI_IOC_SET_HDMIMODE: {
+        HDMIMode mode;
+        if (!copy_in(&mode, arg))
+            return -EFAULT;
+        // Recorded whatever it is; only DVI and HDMI reach the hardware.
+        hdmi_set_hdmimode(mode);
+        gHdmiVideoParms.mode = mode;
+        return 0;
+    }
+    case HDMI_IOC_SET_VIDEOMODE: {
+        device_video_params params;
+        if (!copy_in(&params, arg))
+            return -EFAULT;
+        hdmi_set_video_mode(params);
+        return 0;
+    }
+    case HDMI_IOC_SET_PIXELLIMIT: {
+        PixelLimit limit;
+        if (!copy_in(&limit, arg))
+            return -EFAULT;
+        if (!hdmi_set_pixel_limit(limit))
+            return -EFAULT;
+        gPixelLimit = static_cast<u32>(limit);
+        return 0;
+    }
+    case HDMI_IOC_SET_BLUESCREEN: {
+        u8 on;
+        if (!copy_in(&on, arg))
+            return -EFAULT;
+        hdmi_set_blue_screen(on);
+        return 0;
+    }
+    case HDMI_IOC_SET_AVMUTE: {
+        u8 on;
+        if (!copy_in(&on, arg))
+            return -EFAULT;
+        hdmi_set_av_mute(on);
+        return 0;
+    }
+    case HDMI_IOC_SET_PIXELASPECTRATIO: {
+        PixelAspectRatio ratio;
+        if (!copy_in(&ratio, arg))
+            return -EFAULT;
+        if (!hdmi_set_pixel_aspect_ratio(ratio))
+            return -EFAULT;
+        gHdmiVideoParms.pixelAspectRatio = ratio;
+        return 0;
+    }
+    case HDMI_IOC_SET_VIDEOFORMAT: {
+        VideoFormat format;
+        if (!copy_in(&format, arg))
+            return -EFAULT;
+        gHdmiVideoParms.resolution = format;
+        return 0;
+    }
+    case HDMI_IOC_START:
+        hdmi_start();
+        return 0;
+    case HDMI_IOC_GET_VIDEOCONFIG:
+        return copy_out(arg, gHdmiVideoParms) ? 0 : -EFAULT;
     case HDMI_IOC_GET_RUNSTATUS:
         return copy_out(arg, gHdmiStartFlag) ? 0 : -EFAULT;
+    case HDMI_IOC_GET_PIXELLIMIT:
+        return copy_out(arg, gPixelLimit) ? 0 : -EFAULT;
+    case HDMI_IOC_GET_PHYSTATUS: {
+        u8 status = readb(TX_PHY_STATUS);
+        return copy_out(arg, status) ? 0 : -EFAULT;
+    }
     default:
         return -ENOIOCTLCMD;
     }

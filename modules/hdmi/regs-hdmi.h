@@ -101,6 +101,9 @@ inline constexpr uint32_t TX_V_SYNC_GEN1 = 0xF0255130; // 3 bytes
 inline constexpr uint32_t TX_V_SYNC_GEN2 = 0xF0255140; // 3 bytes
 inline constexpr uint32_t TX_V_SYNC_GEN3 = 0xF0255150; // 3 bytes
 inline constexpr uint32_t TX_REG_STRIDE = 4;
+// The second-field generators of a progressive mode.
+inline constexpr uint32_t TX_V_BLANK_F_PROGRESSIVE = 0x000000;
+inline constexpr uint32_t TX_V_SYNC_GEN_PROGRESSIVE = 0x001001;  // bytes 0x01, 0x10, 0x00
 
 // ---- transmitter: audio packets and clock regeneration (8-bit) ----
 inline constexpr uint32_t TX_AUDIO_PACKET_CONTROL = 0xF0255160;
