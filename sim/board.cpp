@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "misc_file.h"
+#include "spdif_receiver.h"
 #include "modules/hdmi/regs-hdmi.h"
 
 #ifndef KESTRIX_MODULE_PATH
@@ -41,8 +42,10 @@ void drop_environment_board() { environment_board().reset(); }
 
 }  // namespace
 
-Board::Board(BoardConfig config) : config_(std::move(config))
+Board::Board(BoardConfig config)
+    : config_(std::move(config)), spdif_receiver_(std::make_unique<SpdifReceiver>(registers_, interrupts_))
 {
+    add_dump_section(spdif_receiver_.get());
     Board* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this))
         throw ConfigError("a simulated board is already running");
@@ -102,6 +105,8 @@ void Board::boot()
         power_command(DEVICE_HDMI, PWR_CMD_ON, &info);
     }
 }
+
+int Board::raise_spdif_interrupt(uint8_t status) { return spdif_receiver_->raise(status); }
 
 // ---- kernel ----
 
