@@ -12,6 +12,7 @@
 
 #include "lcd_controller.h"
 #include "misc_file.h"
+#include "spdif_receiver.h"
 #include "modules/hdmi/regs-hdmi.h"
 #include "phy_bus.h"
 
@@ -48,8 +49,10 @@ Board::Board(BoardConfig config)
       lcdcs_{std::make_unique<LcdController>(registers_, LCDC0_BASE, "lcdc0",
                                              config_.faults.has("lcdc-stuck-busy")),
              std::make_unique<LcdController>(registers_, LCDC1_BASE, "lcdc1",
-                                             config_.faults.has("lcdc-stuck-busy"))}
+                                             config_.faults.has("lcdc-stuck-busy"))},
+      spdif_receiver_(std::make_unique<SpdifReceiver>(registers_, interrupts_))
 {
+    add_dump_section(spdif_receiver_.get());
     Board* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this))
         throw ConfigError("a simulated board is already running");
@@ -114,6 +117,8 @@ void Board::boot()
         power_command(DEVICE_HDMI, PWR_CMD_ON, &info);
     }
 }
+
+int Board::raise_spdif_interrupt(uint8_t status) { return spdif_receiver_->raise(status); }
 
 // ---- kernel ----
 

@@ -29,6 +29,7 @@ namespace sim {
 
 class LcdController;
 class PhyBus;
+class SpdifReceiver;
 
 struct ExpanderCall {
     int addr, mask, direction, level, flags;
@@ -76,6 +77,13 @@ public:
     PhyBus& phy_bus() { return *phy_bus_; }
     // LCD controller 0 or 1.
     LcdController& lcdc(int index) { return *lcdcs_.at(static_cast<size_t>(index)); }
+
+    // The S/PDIF receiver latches status (SPDIF_RX_IRQ_STATUS) as its pending
+    // causes, which sets TX_IRQ_STATUS bit 1, and raises IRQ_HDMI if its
+    // interrupt is enabled (TX_IRQ_ENABLE bit 1); the handlers run on the
+    // interrupt thread. Answers how many handlers took it, 0 when the line
+    // was not raised.
+    int raise_spdif_interrupt(uint8_t status);
 
     // ---- kernel ----
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
@@ -143,6 +151,7 @@ private:
     RegisterSpace registers_;
     InterruptController interrupts_;
     std::array<std::unique_ptr<LcdController>, 2> lcdcs_;
+    std::unique_ptr<SpdifReceiver> spdif_receiver_;
 
     void* module_handle_ = nullptr;
 

@@ -115,7 +115,9 @@ PhyBus::PhyBus(Board& board) : board_(board)
         }
         return std::make_unique<PhyBusFile>(*this);
     });
-    board.registers().on_read(TX_PHY_STATUS, [this](uint32_t) -> uint32_t { return ready() ? 1 : 0; });
+    // A value put there from the board side stands for a status forced on
+    // the line; the PHY's own ready bit comes on top.
+    board.registers().on_read(TX_PHY_STATUS, [this](uint32_t forced) -> uint32_t { return forced | (ready() ? 1 : 0); });
     board.add_dump_section(this);
 }
 

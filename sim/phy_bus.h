@@ -6,7 +6,8 @@
 // acknowledged, and a read there answers 0xFF. The PHY counts as ready, as
 // the transmitter's TX_PHY_STATUS reports it, once one transfer has written
 // the whole image and register 0x28 holds 0x80; writing 0x00 (any value other
-// than 0x80) there takes it out of ready. Nothing else of the PHY (PLL lock
+// than 0x80) there takes it out of ready. TX_PHY_STATUS reads the ready bit
+// OR'd with whatever was poked into it. Nothing else of the PHY (PLL lock
 // time, TMDS output) is modelled. Only one transfer runs at a time.
 #pragma once
 
