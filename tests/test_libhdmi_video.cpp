@@ -120,6 +120,8 @@ struct PreparationCase {
     std::vector<std::string> images;  // at HDMI_CD_30, in the order written
 };
 
+void PrintTo(const PreparationCase& c, std::ostream* os) { *os << "format " << c.resolution; }
+
 class Preparation : public VideoTest, public ::testing::WithParamInterface<PreparationCase> {};
 
 TEST_P(Preparation, OnlyFourInterlacedFormatsArePreparedForAProgressiveOne)
@@ -158,21 +160,38 @@ TEST_F(VideoTest, FormatsTheFrontEndCannotSelectSendThe1080p60ControllerTiming)
     }
 }
 
-TEST_F(VideoTest, EveryFormatIsProgrammedWithItsCeaCodesAndAPixelClockThePhyKnows)
+TEST_F(VideoTest, EveryFormatIsProgrammedWithItsCeaTimingAndAPixelClockThePhyKnows)
 {
-    // CEA-861 video identification codes, 4:3 and 16:9 picture, by VideoFormat.
-    const std::array<std::pair<int, int>, max_video_formats> vic = {{
-        {1, 1},   {2, 3},   {4, 4},   {5, 5},   {6, 7},   {8, 9},   {10, 11}, {12, 13}, {14, 15}, {16, 16},
-        {17, 18}, {19, 19}, {20, 20}, {21, 22}, {23, 24}, {25, 26}, {27, 28}, {29, 30}, {31, 31}, {32, 32},
-        {33, 33}, {34, 34}, {35, 36}, {37, 38}, {39, 39}, {40, 40}, {41, 41}, {42, 43}, {44, 45}, {46, 46},
-        {47, 47}, {48, 49}, {50, 51}, {52, 53}, {54, 55}, {56, 57}, {58, 59},
+    // CEA-861 by VideoFormat: video identification codes of the 4:3 and the
+    // 16:9 picture, active and total pixels per line (pixel-repeated formats
+    // count the doubled pixels) and total lines per frame.
+    struct Timing {
+        int vic_4_3, vic_16_9, h_active, h_total, v_total;
+    };
+    const std::array<Timing, max_video_formats> cea = {{
+        {1, 1, 640, 800, 525},      {2, 3, 720, 858, 525},      {4, 4, 1280, 1650, 750},
+        {5, 5, 1920, 2200, 1125},   {6, 7, 1440, 1716, 525},    {8, 9, 1440, 1716, 262},
+        {10, 11, 2880, 3432, 525},  {12, 13, 2880, 3432, 262},  {14, 15, 1440, 1716, 525},
+        {16, 16, 1920, 2200, 1125}, {17, 18, 720, 864, 625},    {19, 19, 1280, 1980, 750},
+        {20, 20, 1920, 2640, 1125}, {21, 22, 1440, 1728, 625},  {23, 24, 1440, 1728, 312},
+        {25, 26, 2880, 3456, 625},  {27, 28, 2880, 3456, 312},  {29, 30, 1440, 1728, 625},
+        {31, 31, 1920, 2640, 1125}, {32, 32, 1920, 2750, 1125}, {33, 33, 1920, 2640, 1125},
+        {34, 34, 1920, 2200, 1125}, {35, 36, 2880, 3432, 525},  {37, 38, 2880, 3456, 625},
+        {39, 39, 1920, 2304, 1250}, {40, 40, 1920, 2640, 1125}, {41, 41, 1280, 1980, 750},
+        {42, 43, 720, 864, 625},    {44, 45, 1440, 1728, 625},  {46, 46, 1920, 2200, 1125},
+        {47, 47, 1280, 1650, 750},  {48, 49, 720, 858, 525},    {50, 51, 1440, 1716, 525},
+        {52, 53, 720, 864, 625},    {54, 55, 1440, 1728, 625},  {56, 57, 720, 858, 525},
+        {58, 59, 1440, 1716, 525},
     }};
     for (int format = 0; format < max_video_formats; ++format) {
+        const Timing& t = cea[static_cast<size_t>(format)];
         size_t n = count(HDMI_IOC_SET_VIDEOMODE);
         ASSERT_EQ(set_video_mode(request(static_cast<VideoFormat>(format))), 1) << format;
         auto timing = argument<device_video_params>(HDMI_IOC_SET_VIDEOMODE, n);
-        EXPECT_EQ(timing.AVI_VIC, vic[static_cast<size_t>(format)].first) << format;
-        EXPECT_EQ(timing.AVI_VIC_16_9, vic[static_cast<size_t>(format)].second) << format;
+        EXPECT_EQ(timing.AVI_VIC, t.vic_4_3) << format;
+        EXPECT_EQ(timing.AVI_VIC_16_9, t.vic_16_9) << format;
+        EXPECT_EQ(timing.HBlank, static_cast<uint32_t>(t.h_total - t.h_active)) << format;
+        EXPECT_EQ(timing.HVLine, static_cast<uint32_t>(t.h_total << 12 | t.v_total)) << format;
         EXPECT_TRUE(phy().ready()) << format;
     }
 }
@@ -182,6 +201,8 @@ struct LimitCase {
     ColorSpace space;
     PixelLimit limit;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << "format " << c.resolution << ", colour space " << c.space; }
 
 class PixelLimits : public VideoTest, public ::testing::WithParamInterface<LimitCase> {};
 

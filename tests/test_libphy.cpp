@@ -68,6 +68,8 @@ struct ImageCase {
     std::string image;
 };
 
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.pixelClock << " at depth " << c.depth; }
+
 class PhyImages : public PhyConfig, public ::testing::WithParamInterface<ImageCase> {};
 
 TEST_P(PhyImages, EachClockAndDepthLoadsItsOwnImage)
