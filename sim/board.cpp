@@ -25,6 +25,10 @@ namespace {
 
 std::atomic<Board*> g_current{nullptr};
 
+// The framebuffer the boot loader leaves on LCDC0.
+constexpr uint32_t kBootFramebufferWidth = 1024;
+constexpr uint32_t kBootFramebufferHeight = 600;
+
 std::string hex32(uint32_t value)
 {
     char text[11];
@@ -106,7 +110,7 @@ void Board::boot()
     // LCD controller select bit: which controller feeds the transmitter.
     registers_.poke(SOC_HDMI_CONTROL, config_.lcdc == 1 ? SOC_HDMI_CONTROL_LCDC1 : 0);
     // The boot loader leaves LCDC0 showing its framebuffer; LCDC1 is idle.
-    lcdcs_[0]->boot_running(1024, 600);
+    lcdcs_[0]->boot_running(kBootFramebufferWidth, kBootFramebufferHeight);
     for (const auto& lcdc : lcdcs_)
         add_dump_section(lcdc.get());
     int loaded = insmod();

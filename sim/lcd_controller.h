@@ -5,7 +5,8 @@
 // After the enable bit of a running controller is cleared, LSTATUS bit 30
 // reads set for the next kBusyReads reads of LSTATUS (standing for the few
 // milliseconds the controller takes to finish its frame) and clear after
-// that; with the fault lcdc-stuck-busy it never clears again.
+// that; with the fault lcdc-stuck-busy it stays set until the controller is
+// enabled again.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,6 @@ public:
     // As the boot loader leaves it: running, showing a width x height framebuffer.
     void boot_running(uint32_t width, uint32_t height);
 
-    uint32_t base() const { return base_; }
     bool running() const;
     // The display size in LDS.
     uint32_t width() const;

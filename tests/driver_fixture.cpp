@@ -84,11 +84,11 @@ bool DriverTest::touched(uint32_t addr) const
 
 uintptr_t DriverTest::unmapped_address()
 {
-    // Map a page and give it back: nothing lives there afterwards.
+    // A page kept reserved without access: an unmapped one could be handed
+    // out again by a later mmap (the sanitizers' allocators do).
     static uintptr_t address = [] {
         long page = sysconf(_SC_PAGESIZE);
         void* p = mmap(nullptr, static_cast<size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        munmap(p, static_cast<size_t>(page));
         return reinterpret_cast<uintptr_t>(p);
     }();
     return address;

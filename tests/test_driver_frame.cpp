@@ -25,7 +25,9 @@ TEST_F(PoweredDown, LoadLogsTheBannerAndRegistersTheDeviceAndCallback)
 {
     auto log = board().kernel_log();
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log[0], std::string("<6>HDMI Driver ver. 1.2.1 (built ") + __DATE__ + " " + __TIME__ + ")\n");
+    // The module's own build date and time, which need not be this file's.
+    EXPECT_THAT(log[0], ::testing::MatchesRegex(
+                            R"(<6>HDMI Driver ver\. 1\.2\.1 \(built [A-Z][a-z][a-z] [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\))" "\n"));
     miscdevice* misc = board().misc_device("hdmi");
     ASSERT_NE(misc, nullptr);
     EXPECT_EQ(misc->minor, 240);

@@ -118,6 +118,9 @@ TEST_F(Lcdc, BootLeavesLcdc0RunningTheBootFramebufferAndLcdc1Idle)
     EXPECT_EQ(board().lcdc(0).width(), 1024u);
     EXPECT_EQ(board().lcdc(0).height(), 600u);
     EXPECT_FALSE(board().lcdc(1).running());
+    auto dumped = board().dump()["lcdc"];
+    EXPECT_EQ(dumped["lcdc0"], nlohmann::json({{"running", true}, {"width", 1024}, {"height", 600}}));
+    EXPECT_EQ(dumped["lcdc1"]["running"], false);
 }
 
 // ---- which controller ----

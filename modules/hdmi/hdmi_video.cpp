@@ -83,7 +83,7 @@ int hdmi_set_pixel_limit(PixelLimit limit)
     return accepted;
 }
 
-void hdmi_set_video_mode(const device_video_params& params)
+void hdmi_set_video_mode(device_video_params params)
 {
     write_image(TX_H_BLANK, params.HBlank, 2);
     write_image(TX_V_BLANK, params.VBlank, 3);
@@ -170,6 +170,31 @@ void hdmi_start(void)
         writeb(static_cast<u8>(core | TX_CORE_CONTROL_OUTPUT_ENABLE), TX_CORE_CONTROL);
     }
     gHdmiStartFlag = 1;
+}
+
+// A setter's command: the value copied in whole, then handed to the setter,
+// then recorded only if the setter accepted it.
+template <typename T, typename R>
+int set_and_record(unsigned long arg, int (*setter)(T), R* record)
+{
+    T value;
+    if (!copy_in(&value, arg))
+        return -EFAULT;
+    if (!setter(value))
+        return -EFAULT;
+    *record = static_cast<R>(value);
+    return 0;
+}
+
+// A command whose value is applied and not recorded.
+template <typename T>
+int apply(unsigned long arg, void (*action)(T))
+{
+    T value;
+    if (!copy_in(&value, arg))
+        return -EFAULT;
+    action(value);
+    return 0;
 }
 
 }  // namespace
@@ -274,24 +299,10 @@ void hdmi_aui_update_checksum(void)
 int hdmi_video_ioctl(unsigned int cmd, unsigned long arg)
 {
     switch (cmd) {
-    case HDMI_IOC_SET_COLORSPACE: {
-        ColorSpace space;
-        if (!copy_in(&space, arg))
-            return -EFAULT;
-        if (!hdmi_set_color_space(space))
-            return -EFAULT;
-        gHdmiVideoParms.colorSpace = space;
-        return 0;
-    }
-    case HDMI_IOC_SET_COLORDEPTH: {
-        ColorDepth depth;
-        if (!copy_in(&depth, arg))
-            return -EFAULT;
-        if (!hdmi_set_color_depth(depth))
-            return -EFAULT;
-        gHdmiVideoParms.colorDepth = depth;
-        return 0;
-    }
+    case HDMI_IOC_SET_COLORSPACE:
+        return set_and_record(arg, hdmi_set_color_space, &gHdmiVideoParms.colorSpace);
+    case HDMI_IOC_SET_COLORDEPTH:
+        return set_and_record(arg, hdmi_set_color_depth, &gHdmiVideoParms.colorDepth);
     case HDMI_IOC_SET_HDMIMODE: {
         HDMIMode mode;
         if (!copy_in(&mode, arg))
@@ -301,45 +312,16 @@ int hdmi_video_ioctl(unsigned int cmd, unsigned long arg)
         gHdmiVideoParms.mode = mode;
         return 0;
     }
-    case HDMI_IOC_SET_VIDEOMODE: {
-        device_video_params params;
-        if (!copy_in(&params, arg))
-            return -EFAULT;
-        hdmi_set_video_mode(params);
-        return 0;
-    }
-    case HDMI_IOC_SET_PIXELLIMIT: {
-        PixelLimit limit;
-        if (!copy_in(&limit, arg))
-            return -EFAULT;
-        if (!hdmi_set_pixel_limit(limit))
-            return -EFAULT;
-        gPixelLimit = static_cast<u32>(limit);
-        return 0;
-    }
-    case HDMI_IOC_SET_BLUESCREEN: {
-        u8 on;
-        if (!copy_in(&on, arg))
-            return -EFAULT;
-        hdmi_set_blue_screen(on);
-        return 0;
-    }
-    case HDMI_IOC_SET_AVMUTE: {
-        u8 on;
-        if (!copy_in(&on, arg))
-            return -EFAULT;
-        hdmi_set_av_mute(on);
-        return 0;
-    }
-    case HDMI_IOC_SET_PIXELASPECTRATIO: {
-        PixelAspectRatio ratio;
-        if (!copy_in(&ratio, arg))
-            return -EFAULT;
-        if (!hdmi_set_pixel_aspect_ratio(ratio))
-            return -EFAULT;
-        gHdmiVideoParms.pixelAspectRatio = ratio;
-        return 0;
-    }
+    case HDMI_IOC_SET_VIDEOMODE:
+        return apply(arg, hdmi_set_video_mode);
+    case HDMI_IOC_SET_PIXELLIMIT:
+        return set_and_record(arg, hdmi_set_pixel_limit, &gPixelLimit);
+    case HDMI_IOC_SET_BLUESCREEN:
+        return apply(arg, hdmi_set_blue_screen);
+    case HDMI_IOC_SET_AVMUTE:
+        return apply(arg, hdmi_set_av_mute);
+    case HDMI_IOC_SET_PIXELASPECTRATIO:
+        return set_and_record(arg, hdmi_set_pixel_aspect_ratio, &gHdmiVideoParms.pixelAspectRatio);
     case HDMI_IOC_SET_VIDEOFORMAT: {
         VideoFormat format;
         if (!copy_in(&format, arg))
