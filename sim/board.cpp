@@ -13,6 +13,7 @@
 #include "framebuffer.h"
 #include "misc_file.h"
 #include "modules/hdmi/regs-hdmi.h"
+#include "spdif_receiver.h"
 
 #ifndef KESTRIX_MODULE_PATH
 #error "the build gives the path of the kestrix module"
@@ -42,8 +43,10 @@ void drop_environment_board() { environment_board().reset(); }
 
 }  // namespace
 
-Board::Board(BoardConfig config) : config_(std::move(config))
+Board::Board(BoardConfig config)
+    : config_(std::move(config)), spdif_receiver_(std::make_unique<SpdifReceiver>(registers_, interrupts_))
 {
+    add_dump_section(spdif_receiver_.get());
     Board* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this))
         throw ConfigError("a simulated board is already running");
@@ -106,6 +109,8 @@ void Board::boot()
         power_command(DEVICE_HDMI, PWR_CMD_ON, &info);
     }
 }
+
+int Board::raise_spdif_interrupt(uint8_t status) { return spdif_receiver_->raise(status); }
 
 // ---- kernel ----
 

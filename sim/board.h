@@ -27,6 +27,7 @@
 namespace sim {
 
 class Framebuffer;
+class SpdifReceiver;
 
 struct ExpanderCall {
     int addr, mask, direction, level, flags;
@@ -72,6 +73,13 @@ public:
     Framebuffer& framebuffer() { return *framebuffer_; }
     RegisterSpace& registers() { return registers_; }
     InterruptController& interrupts() { return interrupts_; }
+
+    // The S/PDIF receiver latches status (SPDIF_RX_IRQ_STATUS) as its pending
+    // causes, which sets TX_IRQ_STATUS bit 1, and raises IRQ_HDMI if its
+    // interrupt is enabled (TX_IRQ_ENABLE bit 1); the handlers run on the
+    // interrupt thread. Answers how many handlers took it, 0 when the line
+    // was not raised.
+    int raise_spdif_interrupt(uint8_t status);
 
     // ---- kernel ----
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
@@ -138,6 +146,7 @@ private:
     BoardConfig config_;
     RegisterSpace registers_;
     InterruptController interrupts_;
+    std::unique_ptr<SpdifReceiver> spdif_receiver_;
 
     void* module_handle_ = nullptr;
 

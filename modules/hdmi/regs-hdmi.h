@@ -106,6 +106,7 @@ inline constexpr uint32_t TX_REG_STRIDE = 4;
 inline constexpr uint32_t TX_AUDIO_PACKET_CONTROL = 0xF0255160;
 inline constexpr uint8_t TX_AUDIO_PACKET_TYPE_MASK = field_mask(5, 2);
 inline constexpr uint8_t TX_AUDIO_PACKET_LAYOUT_MASK = field_mask(0, 5);
+inline constexpr unsigned TX_AUDIO_PACKET_TYPE_SHIFT = 5;  // 0 sample, 1 DSD, 2 HBR, 3 DST
 
 inline constexpr uint32_t TX_CLOCK_REGEN_CONTROL = 0xF0255180;
 inline constexpr uint8_t TX_CLOCK_REGEN_ON = 4;
@@ -137,6 +138,9 @@ inline constexpr uint32_t TX_AUDIO_INFOFRAME_CONTROL = 0xF0255360;
 inline constexpr uint32_t TX_AUDIO_INFOFRAME_CHECKSUM = 0xF0255370;
 inline constexpr uint32_t TX_AUDIO_INFOFRAME_DATA = 0xF0255380;  // byte 1; byte n at + 4*(n-1)
 inline constexpr unsigned TX_AUDIO_INFOFRAME_LENGTH = 10;
+// Audio InfoFrame data byte 2 bits 4:2: the CEA-861 sample frequency code
+// (0: refer to the stream header).
+inline constexpr uint8_t AUI_SAMPLE_FREQ_MASK = field_mask(2, 3);
 
 // Address of InfoFrame data byte n (1-based) of the frame whose byte 1 is at base.
 constexpr uint32_t infoframe_byte(uint32_t base, unsigned n) { return base + TX_REG_STRIDE * (n - 1); }
@@ -148,6 +152,8 @@ inline constexpr uint8_t TX_DEEP_COLOR_START_VALUE = 2;
 
 // ---- S/PDIF receiver (8-bit) ----
 inline constexpr uint32_t SPDIF_RX_CLOCK = 0xF0257000;
+inline constexpr uint8_t SPDIF_RX_CLOCK_OFF = 0;  // written 0, then 1, at set-up
+inline constexpr uint8_t SPDIF_RX_CLOCK_ON = 1;
 inline constexpr uint32_t SPDIF_RX_OPERATION = 0xF0257004;
 inline constexpr uint8_t SPDIF_RX_OFF = 0;
 inline constexpr uint8_t SPDIF_RX_SEARCHING = 1;
@@ -160,24 +166,47 @@ inline constexpr uint8_t SPDIF_RX_IRQ_MASK_LPCM = 0x87;
 inline constexpr uint32_t SPDIF_RX_IRQ_STATUS = 0xF025700C;  // write back the value read to clear
 inline constexpr uint32_t SPDIF_RX_CONFIG0 = 0xF0257010;     // 0x0F at set-up
 inline constexpr uint32_t SPDIF_RX_CONFIG1 = 0xF0257020;     // 0x0B at set-up
+inline constexpr uint8_t SPDIF_RX_CONFIG0_VALUE = 0x0F;
+inline constexpr uint8_t SPDIF_RX_CONFIG1_VALUE = 0x0B;
 
 // ---- audio input (8-bit) ----
 inline constexpr uint32_t AUDIO_INPUT_ENABLE = 0xF0258000;
+inline constexpr uint8_t AUDIO_INPUT_ON = 1;  // I2S or S/PDIF
+inline constexpr uint8_t AUDIO_INPUT_OFF = 0;
 inline constexpr uint32_t AUDIO_INPUT_CONFIG0 = 0xF0258004;  // 0x00 at I2S set-up
+inline constexpr uint8_t AUDIO_INPUT_CONFIG0_I2S = 0x00;
 inline constexpr uint32_t I2S_FORMAT = 0xF0258008;
+// Bits 1:0 data format, 3:2 bits per channel, 5:4 bit clocks per frame.
+inline constexpr unsigned I2S_FORMAT_DATA_SHIFT = 0;
+inline constexpr unsigned I2S_FORMAT_BPC_SHIFT = 2;
+inline constexpr unsigned I2S_FORMAT_CLK_SHIFT = 4;
 inline constexpr uint32_t AUDIO_INPUT_CONFIG1 = 0xF025801C;  // 0x00 at I2S set-up
+inline constexpr uint8_t AUDIO_INPUT_CONFIG1_I2S = 0x00;
 inline constexpr uint32_t AUDIO_INPUT_SELECT = 0xF0258020;
 inline constexpr uint8_t AUDIO_INPUT_SELECT_I2S = 0x17;
 inline constexpr uint8_t AUDIO_INPUT_SELECT_SPDIF = 0x01;
 inline constexpr uint8_t AUDIO_INPUT_SELECT_DSD = 0x19;
 
 inline constexpr uint32_t CHANNEL_STATUS_UPDATE = 0xF0258024;
+inline constexpr uint8_t CHANNEL_STATUS_UPDATE_LATCH = 1;  // takes the channel-status bytes into use
 inline constexpr uint32_t CHANNEL_STATUS_BYTE = 0xF0258028;  // byte 0; byte n at + 4*n
 inline constexpr unsigned CHANNEL_STATUS_LENGTH = 5;
 constexpr uint32_t channel_status_byte(unsigned n) { return CHANNEL_STATUS_BYTE + TX_REG_STRIDE * n; }
+// IEC 60958 consumer channel status: byte 0 bit 1 non-linear PCM, byte 2
+// bits 7:4 channel number, byte 3 bits 3:0 sample frequency, byte 4 bits 3:0
+// word length.
+inline constexpr uint8_t CS_BYTE0_NLPCM = bit(1);
+inline constexpr unsigned CS_CHANNEL_NUMBER_SHIFT = 4;
+inline constexpr uint8_t CS_CHANNEL_NUMBER_MASK = field_mask(4, 4);
+inline constexpr uint8_t CS_SAMPLE_FREQ_MASK = field_mask(0, 4);
+inline constexpr uint8_t CS_WORD_LENGTH_MASK = field_mask(0, 4);
 
 inline constexpr uint32_t AUDIO_INPUT_CONFIG2 = 0xF0258054;  // 0xFF I2S/S/PDIF, 0x3F DSD
+inline constexpr uint8_t AUDIO_INPUT_CONFIG2_PCM = 0xFF;
+inline constexpr uint8_t AUDIO_INPUT_CONFIG2_DSD = 0x3F;
 inline constexpr uint32_t AUDIO_INPUT_CONFIG3 = 0xF0258058;  // 0x03 I2S/S/PDIF, 0xFC DSD
+inline constexpr uint8_t AUDIO_INPUT_CONFIG3_PCM = 0x03;
+inline constexpr uint8_t AUDIO_INPUT_CONFIG3_DSD = 0xFC;
 
 // ---- LCD controllers (32-bit; offsets from the controller base) ----
 inline constexpr uint32_t LCDC0_BASE = 0xF0200000;
