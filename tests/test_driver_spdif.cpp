@@ -212,6 +212,30 @@ TEST_F(Spdif, ARunningReceiverRestartsOnAnUnexpectedStatus)
     EXPECT_EQ(reg(SPDIF_RX_OPERATION), SPDIF_RX_SEARCHING);
 }
 
+TEST_F(Spdif, TheStartMessageIsLoggedAfterTheMaskIsNarrowedAndBeforeTheReceiverRuns)
+{
+    for (int coding : {SPDIF_LPCM, SPDIF_NLPCM}) {
+        SCOPED_TRACE(coding);
+        select_spdif(coding);
+        size_t before = board().kernel_log().size();
+        size_t at_mask = 0, at_run = 0;
+        regs().on_write(SPDIF_RX_IRQ_MASK, [&](uint32_t written, uint32_t) {
+            at_mask = board().kernel_log().size();
+            return written;
+        });
+        regs().on_write(SPDIF_RX_OPERATION, [&](uint32_t written, uint32_t) {
+            at_run = board().kernel_log().size();
+            return written;
+        });
+        ASSERT_EQ(board().raise_spdif_interrupt(coding == SPDIF_LPCM ? 0x0A : 0x12), 1);
+        EXPECT_EQ(at_mask, before);
+        EXPECT_EQ(at_run, before + 1);
+        ASSERT_EQ(reg(SPDIF_RX_OPERATION), SPDIF_RX_RUNNING);
+        regs().on_write(SPDIF_RX_IRQ_MASK, [](uint32_t written, uint32_t) { return written; });
+        regs().on_write(SPDIF_RX_OPERATION, [](uint32_t written, uint32_t) { return written; });
+    }
+}
+
 TEST_F(Spdif, ARejectedCodingUnsetsTheExpectedCoding)
 {
     ASSERT_EQ(set_u32(AUDIO_IOC_SET_SPDIFCODING, SPDIF_NLPCM), 0);
