@@ -360,16 +360,18 @@ TEST_F(Audio, PowerUpClearsTheAudioRecordButKeepsTheOtherAudioSettings)
     EXPECT_EQ(get_u32(HDMI_IOC_GET_AUDIOCHANNELNUM), static_cast<uint32_t>(CH_7));
 }
 
-TEST_F(Audio, NumbersOutsideTheAudioFamilyAnswerEinvalAndTouchNothing)
+// Numbers that agree with an audio command in type and index but not in
+// size or direction, or that no table has.
+TEST_F(Audio, NearMissNumbersAnswerEinvalAndTouchNothing)
 {
     const uint32_t unknown[] = {
-        0x40046105,  // 'a' index 5 with a 4-byte argument
+        0x40046105,  // 'a' index 5 with a 4-byte argument (the I2S record is 12)
         0x80046104,  // no getter for the channel-status word length
         0x80046106,  // nor for the S/PDIF coding
-        0x40086101,  // 'a' sample frequency with the wrong size
-        0x00006103,
+        0x40086101,  // the channel-status sample frequency with 8 bytes
+        0x00006103,  // 'a' index 3 without an argument
         0x40046813,  // audio enable with a 4-byte argument
-        0xC0046807,  // packet type, both directions
+        0xC0046807,  // packet type in both directions
     };
     for (uint32_t cmd : unknown) {
         uint32_t arg = 1;
