@@ -84,11 +84,12 @@ bool DriverTest::touched(uint32_t addr) const
 
 uintptr_t DriverTest::unmapped_address()
 {
-    // Map a page and give it back: nothing lives there afterwards.
+    // A page reserved with no access and kept: a page given back would be
+    // reused by the next mapping (a thread's stack, the allocator), while
+    // this one stays unreadable for the whole run.
     static uintptr_t address = [] {
         long page = sysconf(_SC_PAGESIZE);
         void* p = mmap(nullptr, static_cast<size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        munmap(p, static_cast<size_t>(page));
         return reinterpret_cast<uintptr_t>(p);
     }();
     return address;

@@ -409,12 +409,12 @@ TEST_F(Audio, AnI2SRecordCutShortByAnUnmappedPageChangesNothing)
     const I2SParameter first{I2S_BPC_20, I2S_LEFT_JUSTIFIED, I2S_64FS};
     ASSERT_EQ(command(AUDIO_IOC_SET_I2SPARAMETER, &first), 0);
 
-    // The record's last 4 bytes fall on a page that is not mapped.
+    // The record's last 4 bytes fall on a page that cannot be read.
     long page = sysconf(_SC_PAGESIZE);
     auto* pages = static_cast<char*>(
         mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
-    munmap(pages + page, static_cast<size_t>(page));
+    ASSERT_EQ(mprotect(pages + page, static_cast<size_t>(page), PROT_NONE), 0);
     char* record = pages + page - 8;
     const I2SParameter cut{I2S_BPC_16, I2S_BASIC, I2S_32FS};
     std::memcpy(record, &cut, 8);
@@ -425,7 +425,7 @@ TEST_F(Audio, AnI2SRecordCutShortByAnUnmappedPageChangesNothing)
     I2SParameter back{};
     ASSERT_EQ(command(AUDIO_IOC_GET_I2SPARAMETER, &back), 0);
     EXPECT_EQ(std::memcmp(&back, &first, sizeof first), 0);
-    munmap(pages, static_cast<size_t>(page));
+    munmap(pages, static_cast<size_t>(2 * page));
 }
 
 }  // namespace
