@@ -10,11 +10,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "framebuffer.h"
 #include "lcd_controller.h"
 #include "misc_file.h"
-#include "spdif_receiver.h"
 #include "modules/hdmi/regs-hdmi.h"
 #include "phy_bus.h"
+#include "spdif_receiver.h"
 
 #ifndef KESTRIX_MODULE_PATH
 #error "the build gives the path of the kestrix module"
@@ -24,10 +25,6 @@ namespace sim {
 namespace {
 
 std::atomic<Board*> g_current{nullptr};
-
-// The framebuffer the boot loader leaves on LCDC0.
-constexpr uint32_t kBootFramebufferWidth = 1024;
-constexpr uint32_t kBootFramebufferHeight = 600;
 
 std::string hex32(uint32_t value)
 {
@@ -60,8 +57,9 @@ Board::Board(BoardConfig config)
     Board* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this))
         throw ConfigError("a simulated board is already running");
-    phy_bus_ = std::make_unique<PhyBus>(*this);
     try {
+        framebuffer_ = std::make_unique<Framebuffer>(*this);
+        phy_bus_ = std::make_unique<PhyBus>(*this);
         boot();
     } catch (...) {
         if (module_loaded())
@@ -73,10 +71,12 @@ Board::Board(BoardConfig config)
 
 Board::~Board()
 {
-    if (module_loaded())
-        rmmod();
+    // The dump shows the board as the program left it: on the board the
+    // module stays loaded after a program ends.
     if (!config_.dump_path.empty())
         write_dump(config_.dump_path);
+    if (module_loaded())
+        rmmod();
     {
         std::lock_guard lock(mutex_);
         for (auto& [fd, file] : files_)
@@ -110,7 +110,7 @@ void Board::boot()
     // LCD controller select bit: which controller feeds the transmitter.
     registers_.poke(SOC_HDMI_CONTROL, config_.lcdc == 1 ? SOC_HDMI_CONTROL_LCDC1 : 0);
     // The boot loader leaves LCDC0 showing its framebuffer; LCDC1 is idle.
-    lcdcs_[0]->boot_running(kBootFramebufferWidth, kBootFramebufferHeight);
+    lcdcs_[0]->boot_running(Framebuffer::kBootWidth, Framebuffer::kBootHeight);
     for (const auto& lcdc : lcdcs_)
         add_dump_section(lcdc.get());
     int loaded = insmod();
@@ -221,8 +221,10 @@ int Board::misc_deregister(miscdevice* misc)
     {
         std::lock_guard lock(mutex_);
         auto it = misc_.find(name);
-        if (it == misc_.end() || it->second != misc)
+        if (it == misc_.end() || it->second != misc) {
+            log_.push_back("simulated kernel: misc_deregister of \"" + name + "\", which is not registered");
             return -EINVAL;
+        }
         misc_.erase(it);
     }
     remove_node("/dev/" + name);

@@ -27,6 +27,7 @@
 
 namespace sim {
 
+class Framebuffer;
 class LcdController;
 class PhyBus;
 class SpdifReceiver;
@@ -61,7 +62,7 @@ public:
     // becomes the current board. Throws ConfigError for a board that
     // cannot be built.
     explicit Board(BoardConfig config);
-    // Unloads kestrix if loaded and writes the dump if a path was given.
+    // Writes the dump if a path was given, then unloads kestrix if loaded.
     ~Board();
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -72,11 +73,12 @@ public:
     static Board* current_if_any();
 
     const BoardConfig& config() const { return config_; }
+    Framebuffer& framebuffer() { return *framebuffer_; }
     RegisterSpace& registers() { return registers_; }
     InterruptController& interrupts() { return interrupts_; }
-    PhyBus& phy_bus() { return *phy_bus_; }
     // LCD controller 0 or 1.
     LcdController& lcdc(int index) { return *lcdcs_.at(static_cast<size_t>(index)); }
+    PhyBus& phy_bus() { return *phy_bus_; }
 
     // The S/PDIF receiver latches status (SPDIF_RX_IRQ_STATUS) as its pending
     // causes, which sets TX_IRQ_STATUS bit 1, and raises IRQ_HDMI if its
@@ -175,6 +177,8 @@ private:
     std::vector<HdmiCommand> hdmi_commands_;
     std::vector<const DumpSection*> dump_sections_;
 
+    // The user-side devices; built after the kernel's state above.
+    std::unique_ptr<Framebuffer> framebuffer_;
     std::unique_ptr<PhyBus> phy_bus_;  // "/dev/i2c-3"
 };
 

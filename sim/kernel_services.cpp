@@ -1,8 +1,5 @@
 // The kernel services and board-support calls of modules/hdmi/kernel.h, as
 // the simulated board provides them to the loaded module.
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "board.h"
+#include "user_copy.h"
 #include "modules/hdmi/kernel.h"
 
 using sim::Board;
@@ -17,25 +15,6 @@ using sim::Board;
 namespace {
 
 Board& board() { return Board::current(); }
-
-// Copies n bytes between the process's own addresses without faulting: a
-// null or unmapped address makes the copy fail instead. Returns the number
-// of bytes not copied, as the kernel's user-copy helpers do.
-unsigned long copy_checked(void* to, const void* from, unsigned long n, bool from_user)
-{
-    if (n == 0)
-        return 0;
-    const void* user = from_user ? from : to;
-    if (user == nullptr)
-        return n;
-    iovec local{from_user ? to : const_cast<void*>(from), n};
-    iovec remote{const_cast<void*>(user), n};
-    ssize_t copied = from_user ? process_vm_readv(getpid(), &local, 1, &remote, 1, 0)
-                               : process_vm_writev(getpid(), &local, 1, &remote, 1, 0);
-    if (copied < 0)
-        return n;
-    return n - static_cast<unsigned long>(copied);
-}
 
 void delay(unsigned int msecs)
 {
@@ -57,12 +36,12 @@ void writel(u32 value, u32 addr) { board().registers().write32(addr, value); }
 
 unsigned long copy_from_user(void* to, const void* from, unsigned long n)
 {
-    return copy_checked(to, from, n, true);
+    return sim::copy_from_caller(to, reinterpret_cast<uintptr_t>(from), n) ? 0 : n;
 }
 
 unsigned long copy_to_user(void* to, const void* from, unsigned long n)
 {
-    return copy_checked(to, from, n, false);
+    return sim::copy_to_caller(reinterpret_cast<uintptr_t>(to), from, n) ? 0 : n;
 }
 
 int printk(const char* fmt, ...)

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "modules/hdmi/regs-hdmi.h"
+#include "user_copy.h"
 
 namespace sim {
 namespace {
@@ -16,8 +17,8 @@ constexpr size_t kMaxMessage = 8192;
 bool in_file(unsigned reg) { return reg >= PhyBus::kFirstRegister && reg <= PhyBus::kLastRegister; }
 
 // One open descriptor of "/dev/i2c-3". Buffers and records come from the
-// caller and are copied as the kernel's i2c-dev does, so a bad pointer
-// answers EFAULT.
+// caller and are copied in and out whole, as the kernel's i2c-dev does, so a
+// bad pointer answers EFAULT.
 class PhyBusFile : public DeviceFile {
 public:
     explicit PhyBusFile(PhyBus& bus) : bus_(bus) {}
@@ -27,7 +28,7 @@ public:
         if (count > kMaxMessage)
             return fail(EINVAL);
         std::vector<uint8_t> bytes(count);
-        if (copy_from_user(bytes.data(), buf, count) != 0)
+        if (!copy_from_caller(bytes.data(), reinterpret_cast<uintptr_t>(buf), count))
             return fail(EFAULT);
         if (auto cut = bus_.faults().number("phy-short-write"))
             bytes.resize(std::min(count, static_cast<size_t>(*cut)));
@@ -42,7 +43,7 @@ public:
         int done = bus_.read(slave_, bytes.data(), count);
         if (done < 0)
             return done;
-        if (copy_to_user(buf, bytes.data(), count) != 0)
+        if (!copy_to_caller(reinterpret_cast<uintptr_t>(buf), bytes.data(), count))
             return fail(EFAULT);
         return done;
     }
@@ -69,12 +70,13 @@ private:
     int combined(uintptr_t arg)
     {
         i2c_rdwr_ioctl_data request{};
-        if (copy_from_user(&request, reinterpret_cast<const void*>(arg), sizeof request) != 0)
+        if (!copy_from_caller(&request, arg, sizeof request))
             return fail(EFAULT);
         if (request.nmsgs == 0 || request.nmsgs > I2C_RDWR_IOCTL_MAX_MSGS || request.msgs == nullptr)
             return fail(EINVAL);
         std::vector<i2c_msg> msgs(request.nmsgs);
-        if (copy_from_user(msgs.data(), request.msgs, sizeof(i2c_msg) * msgs.size()) != 0)
+        auto address = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+        if (!copy_from_caller(msgs.data(), address(request.msgs), sizeof(i2c_msg) * msgs.size()))
             return fail(EFAULT);
         std::vector<std::vector<uint8_t>> data(msgs.size());
         for (size_t i = 0; i < msgs.size(); ++i) {
@@ -85,18 +87,21 @@ private:
             if ((msg.flags & ~I2C_M_RD) != 0)
                 return fail(EOPNOTSUPP);
             data[i].resize(msg.len);
-            if (!(msg.flags & I2C_M_RD) && copy_from_user(data[i].data(), msg.buf, msg.len) != 0)
+            if (!(msg.flags & I2C_M_RD) && !copy_from_caller(data[i].data(), address(msg.buf), msg.len))
                 return fail(EFAULT);
         }
         for (size_t i = 0; i < msgs.size(); ++i) {
-            int done = (msgs[i].flags & I2C_M_RD) ? bus_.read(msgs[i].addr, data[i].data(), data[i].size())
-                                                  : bus_.write(msgs[i].addr, data[i].data(), data[i].size());
+            bool reads = msgs[i].flags & I2C_M_RD;
+            int done = reads ? bus_.read(msgs[i].addr, data[i].data(), data[i].size())
+                             : bus_.write(msgs[i].addr, data[i].data(), data[i].size());
             if (done < 0)
                 return done;
         }
-        for (size_t i = 0; i < msgs.size(); ++i)
-            if ((msgs[i].flags & I2C_M_RD) && copy_to_user(msgs[i].buf, data[i].data(), data[i].size()) != 0)
+        for (size_t i = 0; i < msgs.size(); ++i) {
+            bool reads = msgs[i].flags & I2C_M_RD;
+            if (reads && !copy_to_caller(address(msgs[i].buf), data[i].data(), data[i].size()))
                 return fail(EFAULT);
+        }
         return static_cast<int>(msgs.size());
     }
 
@@ -117,7 +122,8 @@ PhyBus::PhyBus(Board& board) : board_(board)
     });
     // A value put there from the board side stands for a status forced on
     // the line; the PHY's own ready bit comes on top.
-    board.registers().on_read(TX_PHY_STATUS, [this](uint32_t forced) -> uint32_t { return forced | (ready() ? 1 : 0); });
+    board.registers().on_read(TX_PHY_STATUS,
+                              [this](uint32_t forced) -> uint32_t { return forced | (ready() ? 1 : 0); });
     board.add_dump_section(this);
 }
 

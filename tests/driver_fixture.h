@@ -25,6 +25,10 @@ void PrintTo(const RegWrite& write, std::ostream* os);
 sim::BoardConfig test_config(bool power_on_boot = true);
 
 class DriverTest : public ::testing::Test {
+public:
+    // An address no process maps: copies to or from it fail.
+    static uintptr_t unmapped_address();
+
 protected:
     explicit DriverTest(sim::BoardConfig config = test_config());
     ~DriverTest() override;
@@ -46,9 +50,6 @@ protected:
     // The values written to one register since the mark, in order.
     std::vector<uint32_t> writes_to(uint32_t addr) const;
     bool touched(uint32_t addr) const;
-
-    // An address no process maps: copies to or from it fail.
-    static uintptr_t unmapped_address();
 
     int fd_ = -1;
 

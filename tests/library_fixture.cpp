@@ -5,8 +5,8 @@
 #include "driver_fixture.h"
 #include "lib/libhdmi.h"
 #include "lib/libiic.h"
-#include "modules/hdmi/kernel.h"
 #include "sim/misc_file.h"
+#include "sim/user_copy.h"
 
 namespace test {
 namespace {
@@ -31,7 +31,7 @@ public:
         SentCommand sent{cmd, {}};
         if (ioc_writes(cmd)) {
             sent.arg.resize(ioc_size(cmd));
-            if (copy_from_user(sent.arg.data(), reinterpret_cast<const void*>(arg), sent.arg.size()) != 0)
+            if (!sim::copy_from_caller(sent.arg.data(), arg, sent.arg.size()))
                 sent.arg.clear();
         }
         spy_->sent.push_back(std::move(sent));

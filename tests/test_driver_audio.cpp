@@ -1,13 +1,11 @@
 // The driver's audio commands: channel status, I2S format, audio packets,
 // clock regeneration and the Audio InfoFrame fields.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 
 #include <cstring>
 
 #include "driver_fixture.h"
+#include "straddling_buffer.h"
 #include "modules/hdmi/audio.h"
 #include "modules/hdmi/hdmi.h"
 #include "modules/hdmi/regs-hdmi.h"
@@ -360,16 +358,18 @@ TEST_F(Audio, PowerUpClearsTheAudioRecordButKeepsTheOtherAudioSettings)
     EXPECT_EQ(get_u32(HDMI_IOC_GET_AUDIOCHANNELNUM), static_cast<uint32_t>(CH_7));
 }
 
-TEST_F(Audio, NumbersOutsideTheAudioFamilyAnswerEinvalAndTouchNothing)
+// Numbers that agree with an audio command in type and index but not in
+// size or direction, or that no table has.
+TEST_F(Audio, NearMissNumbersAnswerEinvalAndTouchNothing)
 {
     const uint32_t unknown[] = {
-        0x40046105,  // 'a' index 5 with a 4-byte argument
+        0x40046105,  // 'a' index 5 with a 4-byte argument (the I2S record is 12)
         0x80046104,  // no getter for the channel-status word length
         0x80046106,  // nor for the S/PDIF coding
-        0x40086101,  // 'a' sample frequency with the wrong size
-        0x00006103,
+        0x40086101,  // the channel-status sample frequency with 8 bytes
+        0x00006103,  // 'a' index 3 without an argument
         0x40046813,  // audio enable with a 4-byte argument
-        0xC0046807,  // packet type, both directions
+        0xC0046807,  // packet type in both directions
     };
     for (uint32_t cmd : unknown) {
         uint32_t arg = 1;
@@ -402,28 +402,19 @@ TEST_F(Audio, UnreadableOrUnwritableArgumentsAnswerEfaultAndWriteNothing)
     }
 }
 
-TEST_F(Audio, AnI2SRecordCutShortByAnUnmappedPageChangesNothing)
+TEST_F(Audio, AnI2SRecordReadableOnlyInPartChangesNothing)
 {
     const I2SParameter first{I2S_BPC_20, I2S_LEFT_JUSTIFIED, I2S_64FS};
     ASSERT_EQ(command(AUDIO_IOC_SET_I2SPARAMETER, &first), 0);
 
-    // The record's last 4 bytes fall on a page that is not mapped.
-    long page = sysconf(_SC_PAGESIZE);
-    auto* pages = static_cast<char*>(
-        mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(pages, MAP_FAILED);
-    munmap(pages + page, static_cast<size_t>(page));
-    char* record = pages + page - 8;
-    const I2SParameter cut{I2S_BPC_16, I2S_BASIC, I2S_32FS};
-    std::memcpy(record, &cut, 8);
-
+    // bpc and format can be read, clk cannot.
+    const test::StraddlingBuffer cut(I2SParameter{I2S_BPC_16, I2S_BASIC, I2S_32FS}, 8);
     mark();
-    EXPECT_EQ(command(AUDIO_IOC_SET_I2SPARAMETER, record), -EFAULT);
+    EXPECT_EQ(command(AUDIO_IOC_SET_I2SPARAMETER, cut.address()), -EFAULT);
     EXPECT_THAT(writes(), IsEmpty());
     I2SParameter back{};
     ASSERT_EQ(command(AUDIO_IOC_GET_I2SPARAMETER, &back), 0);
     EXPECT_EQ(std::memcmp(&back, &first, sizeof first), 0);
-    munmap(pages, static_cast<size_t>(page));
 }
 
 }  // namespace

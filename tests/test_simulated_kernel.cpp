@@ -1,7 +1,21 @@
-// The simulated kernel the module runs in.
-#include <gtest/gtest.h>
+// The simulated kernel and board that the module and the library run on.
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+
+#include <gmock/gmock.h>
 
 #include "driver_fixture.h"
+#include "lib/sys.h"
+#include "modules/hdmi/hdmi.h"
+#include "modules/hdmi/kernel.h"
+#include "modules/hdmi/regs-hdmi.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -11,8 +25,194 @@ TEST_F(SimulatedKernel, RmmodRemovesTheNodeAndInsmodGivesItBack)
 {
     EXPECT_EQ(board().rmmod(), 0);
     EXPECT_FALSE(board().has_node("/dev/hdmi"));
+    EXPECT_EQ(board().rmmod(), -ENOENT);
     EXPECT_EQ(board().insmod(), 0);
+    EXPECT_EQ(board().insmod(), -EEXIST);
     EXPECT_TRUE(board().has_node("/dev/hdmi"));
+}
+
+TEST_F(SimulatedKernel, InsmodGivesTheModuleFreshZeroedState)
+{
+    ASSERT_EQ(get_u32(HDMI_IOC_GET_POWERSTATUS), PWR_STATUS_ON);  // powered at boot
+    sys::close(fd_);
+    ASSERT_EQ(board().rmmod(), 0);
+    ASSERT_EQ(board().insmod(), 0);
+    fd_ = sys::open("/dev/hdmi", O_RDWR);
+    ASSERT_GE(fd_, 0);
+    EXPECT_EQ(get_u32(HDMI_IOC_GET_POWERSTATUS), PWR_STATUS_OFF);
+}
+
+TEST_F(SimulatedKernel, BootPowersRegisteredDevicesUp)
+{
+    EXPECT_EQ(get_u32(HDMI_IOC_GET_POWERSTATUS), PWR_STATUS_ON);
+    EXPECT_EQ(board().dump()["power"], "on");
+}
+
+TEST_F(SimulatedKernel, DescriptorsOfARemovedDeviceAnswerEnodev)
+{
+    ASSERT_EQ(board().rmmod(), 0);
+    uint32_t value = 0;
+    EXPECT_EQ(sys::ioctl(fd_, HDMI_IOC_GET_POWERSTATUS, &value), -1);
+    EXPECT_EQ(errno, ENODEV);
+    EXPECT_EQ(sys::open("/dev/hdmi", O_RDWR), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(UserCopies, FailForNullAndUnmappedAddressesInsteadOfFaulting)
+{
+    sim::Board board(test::test_config());
+    uint32_t kernel = 0x12345678;
+    uint32_t user = 0;
+    auto* unmapped = reinterpret_cast<void*>(test::DriverTest::unmapped_address());
+
+    EXPECT_EQ(copy_from_user(&kernel, nullptr, 4), 4u);
+    EXPECT_EQ(copy_from_user(&kernel, unmapped, 4), 4u);
+    EXPECT_EQ(copy_to_user(nullptr, &kernel, 4), 4u);
+    EXPECT_EQ(copy_to_user(unmapped, &kernel, 4), 4u);
+    EXPECT_EQ(kernel, 0x12345678u);
+
+    EXPECT_EQ(copy_to_user(&user, &kernel, 4), 0u);
+    EXPECT_EQ(user, 0x12345678u);
+    user = 0xCAFE;
+    EXPECT_EQ(copy_from_user(&kernel, &user, 4), 0u);
+    EXPECT_EQ(kernel, 0xCAFEu);
+}
+
+std::atomic<int> g_first_calls{0};
+std::atomic<int> g_second_calls{0};
+int g_cookie_a, g_cookie_b;
+
+irqreturn_t first_handler(int, void*)
+{
+    ++g_first_calls;
+    return IRQ_NONE;
+}
+
+irqreturn_t second_handler(int, void*)
+{
+    ++g_second_calls;
+    return IRQ_HANDLED;
+}
+
+TEST(Interrupts, SharedLineReachesEveryHandlerAndFreeNeedsTheSameCookie)
+{
+    sim::Board board(test::test_config(false));
+    auto& irqs = board.interrupts();
+    ASSERT_EQ(request_irq(40, first_handler, IRQF_SHARED, "first", &g_cookie_a), 0);
+    ASSERT_EQ(request_irq(40, second_handler, IRQF_SHARED, "second", &g_cookie_b), 0);
+    EXPECT_EQ(request_irq(40, second_handler, 0, "exclusive", &g_cookie_b), -EBUSY);
+
+    EXPECT_EQ(irqs.raise(40), 1);  // one handler took it
+    EXPECT_EQ(g_first_calls, 1);
+    EXPECT_EQ(g_second_calls, 1);
+
+    int other_cookie = 0;
+    EXPECT_FALSE(irqs.free(40, &other_cookie));
+    EXPECT_TRUE(irqs.free(40, &g_cookie_a));
+    EXPECT_EQ(irqs.raise(40), 1);
+    EXPECT_EQ(g_first_calls, 1);
+    EXPECT_EQ(g_second_calls, 2);
+    free_irq(40, &g_cookie_b);
+    EXPECT_EQ(irqs.raise(40), 0);
+}
+
+TEST(KernelLog, KeepsTextsAsWrittenLevelIncluded)
+{
+    sim::Board board(test::test_config(false));
+    printk("<6>value %d%s", 42, "\n");
+    EXPECT_EQ(board.kernel_log().back(), "<6>value 42\n");
+    auto fresh = board.take_new_log();
+    EXPECT_EQ(fresh.back(), "<6>value 42\n");
+    EXPECT_TRUE(board.take_new_log().empty());
+}
+
+TEST(RegisterSpace, TracesDriverAccessesButNotBoardSideOnes)
+{
+    sim::RegisterSpace regs;
+    regs.poke(0x10, 0xAB);
+    EXPECT_EQ(regs.read8(0x10), 0xAB);
+    regs.write32(0x20, 0x12345678);
+    regs.on_read(0x30, [](uint32_t) { return 0x1FFu; });
+    EXPECT_EQ(regs.read8(0x30), 0xFF);  // a byte read answers a byte
+    EXPECT_THAT(regs.trace(), ElementsAre(sim::MmioAccess{0x10, 8, false, 0xAB},
+                                          sim::MmioAccess{0x20, 32, true, 0x12345678},
+                                          sim::MmioAccess{0x30, 8, false, 0xFF}));
+    EXPECT_EQ(regs.peek(0x20), 0x12345678u);
+}
+
+TEST(Faults, ParseNamesAndNumbersAndRefuseTheRest)
+{
+    auto faults = sim::Faults::parse("irq-busy,ddc-fail-block=3,phy-short-write=0x14");
+    EXPECT_TRUE(faults.has("irq-busy"));
+    EXPECT_EQ(faults.number("ddc-fail-block"), 3);
+    EXPECT_EQ(faults.number("phy-short-write"), 20);
+    EXPECT_FALSE(faults.has("hdmi-missing"));
+
+    for (const char* bad : {"no-such-fault", "ddc-fail-block", "ddc-fail-block=x", "ddc-fail-block=-1",
+                            "irq-busy=2"})
+        EXPECT_THROW(sim::Faults::parse(bad), sim::ConfigError) << bad;
+}
+
+TEST(Faults, HdmiMissingAndCloseFailAreWhatTheUserSideSees)
+{
+    auto config = test::test_config();
+    config.faults.set("hdmi-close-fail");
+    {
+        sim::Board board(config);
+        int fd = sys::open("/dev/hdmi", O_RDWR);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(sys::close(fd), -1);
+        EXPECT_EQ(errno, EIO);
+    }
+    config.faults = sim::Faults::parse("hdmi-missing");
+    sim::Board board(config);
+    EXPECT_EQ(sys::open("/dev/hdmi", O_RDWR), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(BoardFromEnvironmentDeathTest, UnknownFaultEndsTheProgramWithStatus2)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("HDMI_SIM_FAULTS", "hdmi-missing,bogus", 1);
+            sim::Board::current();
+        },
+        ::testing::ExitedWithCode(2), "unknown fault 'bogus'");
+}
+
+TEST(BoardFromEnvironment, PowerOffLeavesTheTransmitterDown)
+{
+    setenv("HDMI_SIM_POWER", "off", 1);
+    auto config = sim::BoardConfig::from_environment();
+    unsetenv("HDMI_SIM_POWER");
+    EXPECT_FALSE(config.power_on_boot);
+    sim::Board board(config);
+    EXPECT_EQ(board.dump()["power"], "off");
+}
+
+TEST(BoardDump, WritesTheKernelsRecordsAsJson)
+{
+    std::string path = ::testing::TempDir() + "board-dump.json";
+    auto config = test::test_config();
+    config.dump_path = path;
+    {
+        sim::Board board(config);
+        int fd = sys::open("/dev/hdmi", O_RDWR);
+        uint32_t status = 0;
+        sys::ioctl(fd, HDMI_IOC_GET_POWERSTATUS, &status);
+        sys::ioctl(fd, 0x40016800, &status);
+        sys::close(fd);
+    }
+    std::ifstream file(path);
+    auto dump = nlohmann::json::parse(file);
+    EXPECT_EQ(dump["hdmi_commands"][0], (nlohmann::json{{"cmd", "0x8004681f"}, {"result", 0}}));
+    EXPECT_EQ(dump["hdmi_commands"][1], (nlohmann::json{{"cmd", "0x40016800"}, {"result", -22}}));
+    EXPECT_THAT(dump["kernel_log"][0].get<std::string>(), HasSubstr("<6>HDMI Driver ver. 1.2.1"));
+    EXPECT_EQ(dump["registers"]["0xf0404018"], 0);  // power bit cleared at boot
+    EXPECT_EQ(dump["mmio"][0]["op"], "r");
+    EXPECT_EQ(dump["power"], "on");
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include <cstdint>
 
 #define __user
-#define __init
-#define __exit
 
 typedef uint8_t u8;
 typedef uint16_t u16;

@@ -1,0 +1,51 @@
+// Runs a program of the build as a process with a board from the
+// environment, for end-to-end tests: its standard output and error, its exit
+// status, and signals sent while it runs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct ProcessResult {
+    int exit_status = -1;  // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+class Process {
+public:
+    // Starts program with args and the environment's HDMI_SIM_* variables
+    // replaced by env (variables not named there are removed).
+    Process(const std::string& program, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& env);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Reads standard output until it holds text; false when the process
+    // ended or the timeout passed first.
+    bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout);
+    void signal(int sig);
+    // Waits for the end, collecting the rest of both streams.
+    ProcessResult finish();
+
+private:
+    void pump(int timeout_ms);
+
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    int err_fd_ = -1;
+    ProcessResult result_;
+};
+
+// Runs to the end.
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env);
+
+}  // namespace test

@@ -1,0 +1,117 @@
+// The board console, as a person at the simulated board uses it.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include <gmock/gmock.h>
+
+#include "driver_fixture.h"
+#include "tools/board_console.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// What the console printed, with the descriptor number that its first
+// command, an open, answered taken off: the number is the process's.
+std::string after_open(const std::string& out)
+{
+    std::string first = out.substr(0, out.find('\n') + 1);
+    EXPECT_THAT(first, ::testing::MatchesRegex("= [0-9]+\n"));
+    return out.substr(first.size());
+}
+
+std::string run_script(sim::Board& board, const std::string& script)
+{
+    std::ostringstream out;
+    tools::BoardConsole console(board, out);
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);)
+        console.run(line);
+    return out.str();
+}
+
+TEST(BoardConsole, IoctlShowsResultErrnoAndBytesReadBack)
+{
+    sim::Board board(test::test_config());
+    EXPECT_EQ(after_open(run_script(board,
+                         "open /dev/hdmi\n"
+                         "# power state by name, then a near miss by number\n"
+                         "\n"
+                         "ioctl . HDMI_IOC_GET_POWERSTATUS out:4\n"
+                         "ioctl . 0x40016800 u8:1\n"
+                         "ioctl . HDMI_IOC_SET_POWERCONTROL bad\n"
+                         "ioctl . HDMI_IOC_SET_POWERCONTROL u32:0\n"
+                         "pm status\n")),
+              "= 0\n"
+              "out: 01 00 00 00\n"
+              "errno: EINVAL (Invalid argument)\n"
+              "= -1\n"
+              "errno: EFAULT (Bad address)\n"
+              "= -1\n"
+              "= 0\n"
+              "status: off\n"
+              "= 0\n");
+}
+
+TEST(BoardConsole, BoardSideAccessAndTheKernelLog)
+{
+    sim::Board board(test::test_config(false));
+    std::string out = run_script(board,
+                                 "mmio w32 0xF0400110 0x12345678\n"
+                                 "mmio r32 0xF0400110\n"
+                                 "mmio r8 0xF0400110\n"
+                                 "log\n"
+                                 "log\n"
+                                 "rmmod\n"
+                                 "open /dev/hdmi\n");
+    EXPECT_THAT(out, HasSubstr("= 0\n0x12345678\n= 0\nout: 78 56 34 12\n0x78\n= 0\nout: 78\n<6>HDMI Driver ver. 1.2.1"));
+    EXPECT_THAT(out, HasSubstr(")\n= 0\n= 0\n= 0\nerrno: ENOENT (No such file or directory)\n= -1\n"));
+}
+
+TEST(BoardConsole, MalformedCommandsSayWhyAndTheConsoleGoesOn)
+{
+    sim::Board board(test::test_config());
+    EXPECT_EQ(run_script(board,
+                         "frobnicate\n"
+                         "ioctl . HDMI_IOC_START\n"
+                         "read 1234 1\n"),
+              "error: unknown command: frobnicate\n"
+              "error: no descriptor is open\n"
+              "errno: EBADF (Bad file descriptor)\n"
+              "= -1\n"
+              "out:\n");
+    EXPECT_EQ(after_open(run_script(board,
+                         "open /dev/hdmi\n"
+                         "ioctl . NO_SUCH_COMMAND\n"
+                         "ioctl . HDMI_IOC_GET_POWERSTATUS u32:-1\n"
+                         "write . 0g\n"
+                         "mmio r16 0x0\n"
+                         "pm\n"
+                         "read . 2\n")),
+              "error: unknown command name: NO_SUCH_COMMAND\n"
+              "error: not a number in range: -1\n"
+              "error: not hex: 0g\n"
+              "error: usage: mmio r8|r32 ADDR | mmio w8|w32 ADDR V\n"
+              "error: usage: pm on|off|status\n"
+              "= 0\n"
+              "out:\n");
+}
+
+TEST(BoardConsoleProgram, RefusesAnUnknownFaultWithStatus2)
+{
+    std::string command = "HDMI_SIM_FAULTS=no-such-fault " HDMI_BOARD_PATH " </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char chunk[256];
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
+        output.append(chunk, n);
+    int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_THAT(output, HasSubstr("unknown fault 'no-such-fault'"));
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+#include "board_console.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <stdexcept>
+
+#include "command_names.h"
+#include "lib/sys.h"
+#include "modules/hdmi/kernel.h"
+#include "sim/board.h"
+
+namespace tools {
+namespace {
+
+class ConsoleError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> split(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+void expect_words(const std::vector<std::string>& words, size_t count, const char* usage)
+{
+    if (words.size() != count)
+        throw ConsoleError(std::string("usage: ") + usage);
+}
+
+unsigned long number(const std::string& text, unsigned long max = 0xFFFFFFFFul)
+{
+    size_t used = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(text, &used, 0);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || text[0] == '-' || value > max)
+        throw ConsoleError("not a number in range: " + text);
+    return value;
+}
+
+std::vector<unsigned char> hex_bytes(const std::string& text)
+{
+    if (text.size() % 2 != 0)
+        throw ConsoleError("hex bytes come in pairs: " + text);
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        std::string pair = text.substr(i, 2);
+        if (!std::isxdigit(static_cast<unsigned char>(pair[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(pair[1])))
+            throw ConsoleError("not hex: " + text);
+        bytes.push_back(static_cast<unsigned char>(std::stoul(pair, nullptr, 16)));
+    }
+    return bytes;
+}
+
+// A page no one maps, for the "bad" argument.
+uintptr_t unmapped_address()
+{
+    return uintptr_t{1} << (sizeof(uintptr_t) * 8 - 2);
+}
+
+}  // namespace
+
+const char* BoardConsole::help()
+{
+    return "commands, one a line (FD '.' is the most recent open):\n"
+           "  insmod | rmmod                        load or unload kestrix\n"
+           "  pm on|off|status                      power manager command to the callback\n"
+           "  open PATH | close FD                  user-side descriptors\n"
+           "  ioctl FD CMD [ARG]                    CMD: name or hex number; ARG: u8:V | u32:V |\n"
+           "                                        bytes:HEX | out:N | null | bad\n"
+           "  read FD N | write FD HEX              plain read and write\n"
+           "  mmio r8|r32 ADDR | mmio w8|w32 ADDR V board-side register access\n"
+           "  log                                   kernel log lines since the last log\n"
+           "  dump PATH                             the board's state as JSON\n";
+}
+
+void BoardConsole::run(const std::string& line)
+{
+    auto words = split(line);
+    if (words.empty() || words[0][0] == '#')
+        return;
+    try {
+        dispatch(words);
+    } catch (const ConsoleError& error) {
+        out_ << "error: " << error.what() << '\n';
+    }
+}
+
+void BoardConsole::dispatch(const std::vector<std::string>& words)
+{
+    const std::string& verb = words[0];
+    if (verb == "insmod" || verb == "rmmod") {
+        expect_words(words, 1, verb.c_str());
+        result(verb == "insmod" ? board_.insmod() : board_.rmmod());
+    } else if (verb == "pm") {
+        power(words);
+    } else if (verb == "open") {
+        open(words);
+    } else if (verb == "close") {
+        close(words);
+    } else if (verb == "ioctl") {
+        ioctl(words);
+    } else if (verb == "read") {
+        read(words);
+    } else if (verb == "write") {
+        write(words);
+    } else if (verb == "mmio") {
+        mmio(words);
+    } else if (verb == "log") {
+        expect_words(words, 1, "log");
+        log();
+    } else if (verb == "dump") {
+        dump(words);
+    } else {
+        throw ConsoleError("unknown command: " + verb);
+    }
+}
+
+void BoardConsole::power(const std::vector<std::string>& words)
+{
+    expect_words(words, 2, "pm on|off|status");
+    int cmd;
+    if (words[1] == "on")
+        cmd = PWR_CMD_ON;
+    else if (words[1] == "off")
+        cmd = PWR_CMD_OFF;
+    else if (words[1] == "status")
+        cmd = PWR_CMD_GETSTATUS;
+    else
+        throw ConsoleError("usage: pm on|off|status");
+    stpwrinfo info{PWR_STATUS_UNKNOWN};
+    int answer = board_.power_command(DEVICE_HDMI, cmd, &info);
+    if (answer == 0)
+        out_ << "status: " << (info.status == PWR_STATUS_ON ? "on" : info.status == PWR_STATUS_OFF ? "off" : "unknown")
+             << '\n';
+    result(answer);
+}
+
+void BoardConsole::open(const std::vector<std::string>& words)
+{
+    expect_words(words, 2, "open PATH");
+    int fd = sys::open(words[1].c_str(), O_RDWR);
+    if (fd >= 0)
+        last_fd_ = fd;
+    system_result(fd);
+}
+
+void BoardConsole::close(const std::vector<std::string>& words)
+{
+    expect_words(words, 2, "close FD");
+    int fd = descriptor(words[1]);
+    int answer = sys::close(fd);
+    if (fd == last_fd_)
+        last_fd_ = -1;
+    system_result(answer);
+}
+
+void BoardConsole::ioctl(const std::vector<std::string>& words)
+{
+    if (words.size() != 3 && words.size() != 4)
+        throw ConsoleError("usage: ioctl FD CMD [ARG]");
+    int fd = descriptor(words[1]);
+    uint32_t cmd;
+    if (auto named = command_number(words[2]))
+        cmd = *named;
+    else if (words[2].rfind("0x", 0) == 0)
+        cmd = static_cast<uint32_t>(number(words[2]));
+    else
+        throw ConsoleError("unknown command name: " + words[2]);
+
+    std::vector<unsigned char> buffer;
+    uintptr_t arg = 0;
+    bool show_out = false;
+    if (words.size() == 4) {
+        const std::string& spec = words[3];
+        auto colon = spec.find(':');
+        std::string kind = spec.substr(0, colon);
+        std::string value = colon == std::string::npos ? "" : spec.substr(colon + 1);
+        if (kind == "u8" && colon != std::string::npos) {
+            buffer.push_back(static_cast<unsigned char>(number(value, 0xFF)));
+        } else if (kind == "u32" && colon != std::string::npos) {
+            uint32_t v = static_cast<uint32_t>(number(value));
+            buffer.resize(4);
+            std::memcpy(buffer.data(), &v, 4);
+        } else if (kind == "bytes" && colon != std::string::npos) {
+            buffer = hex_bytes(value);
+        } else if (kind == "out" && colon != std::string::npos) {
+            buffer.resize(number(value, 4096));
+            show_out = true;
+        } else if (spec == "null") {
+            arg = 0;
+        } else if (spec == "bad") {
+            arg = unmapped_address();
+        } else {
+            throw ConsoleError("ARG is u8:V, u32:V, bytes:HEX, out:N, null or bad: " + spec);
+        }
+        if (!buffer.empty())
+            arg = reinterpret_cast<uintptr_t>(buffer.data());
+    }
+    system_result(sys::ioctl(fd, cmd, arg));
+    if (show_out)
+        bytes_out(buffer.data(), buffer.size());
+}
+
+void BoardConsole::read(const std::vector<std::string>& words)
+{
+    expect_words(words, 3, "read FD N");
+    int fd = descriptor(words[1]);
+    std::vector<unsigned char> buffer(number(words[2], 4096));
+    ssize_t count = sys::read(fd, buffer.data(), buffer.size());
+    system_result(count);
+    bytes_out(buffer.data(), count > 0 ? static_cast<size_t>(count) : 0);
+}
+
+void BoardConsole::write(const std::vector<std::string>& words)
+{
+    expect_words(words, 3, "write FD HEX");
+    int fd = descriptor(words[1]);
+    auto bytes = hex_bytes(words[2]);
+    system_result(sys::write(fd, bytes.data(), bytes.size()));
+}
+
+void BoardConsole::mmio(const std::vector<std::string>& words)
+{
+    if (words.size() < 3)
+        throw ConsoleError("usage: mmio r8|r32 ADDR | mmio w8|w32 ADDR V");
+    const std::string& op = words[1];
+    uint32_t addr = static_cast<uint32_t>(number(words[2]));
+    if (op == "r8" || op == "r32") {
+        expect_words(words, 3, "mmio r8|r32 ADDR");
+        uint32_t value = board_.registers().peek(addr);
+        size_t width = 4;
+        if (op == "r8") {
+            value &= 0xFF;
+            width = 1;
+        }
+        out_ << "0x" << std::hex << std::setw(static_cast<int>(width * 2)) << std::setfill('0') << value
+             << std::dec << std::setfill(' ') << '\n';
+        result(0);
+        unsigned char bytes[4];
+        std::memcpy(bytes, &value, sizeof bytes);
+        bytes_out(bytes, width);
+    } else if (op == "w8" || op == "w32") {
+        expect_words(words, 4, "mmio w8|w32 ADDR V");
+        board_.registers().poke(addr, static_cast<uint32_t>(number(words[3], op == "w8" ? 0xFF : 0xFFFFFFFF)));
+        result(0);
+    } else {
+        throw ConsoleError("usage: mmio r8|r32 ADDR | mmio w8|w32 ADDR V");
+    }
+}
+
+void BoardConsole::log()
+{
+    for (const auto& line : board_.take_new_log()) {
+        out_ << line;
+        if (line.empty() || line.back() != '\n')
+            out_ << '\n';
+    }
+    result(0);
+}
+
+void BoardConsole::dump(const std::vector<std::string>& words)
+{
+    expect_words(words, 2, "dump PATH");
+    board_.write_dump(words[1]);
+    result(0);
+}
+
+int BoardConsole::descriptor(const std::string& word) const
+{
+    if (word == ".") {
+        if (last_fd_ < 0)
+            throw ConsoleError("no descriptor is open");
+        return last_fd_;
+    }
+    return static_cast<int>(number(word, 0x7FFFFFFF));
+}
+
+void BoardConsole::result(long value) { out_ << "= " << value << '\n'; }
+
+void BoardConsole::system_result(long value)
+{
+    if (value < 0) {
+        int error = errno;
+        const char* name = strerrorname_np(error);
+        out_ << "errno: " << (name ? name : "?") << " (" << std::strerror(error) << ")\n";
+    }
+    result(value);
+}
+
+void BoardConsole::bytes_out(const unsigned char* data, size_t count)
+{
+    out_ << "out:";
+    for (size_t i = 0; i < count; ++i)
+        out_ << ' ' << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << static_cast<unsigned>(data[i]);
+    out_ << std::dec << std::nouppercase << std::setfill(' ') << '\n';
+}
+
+}  // namespace tools

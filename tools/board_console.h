@@ -1,0 +1,53 @@
+// The simulated board's console: one command a line, run against the current
+// board, the host counterpart of poking a real board with devmem, i2cset and
+// small ioctl programs.
+//
+// Every command prints what it has to show, then one line "= N" with its
+// result (a system call's return value; 0 for console commands that
+// succeed), then, where bytes were read back, one line "out: XX XX ...".
+// A failed system call shows "errno: NAME (text)" before its "= -1". An
+// unknown or malformed command prints "error: ..." in place of "= N".
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sim {
+class Board;
+}
+
+namespace tools {
+
+class BoardConsole {
+public:
+    BoardConsole(sim::Board& board, std::ostream& out) : board_(board), out_(out) {}
+
+    // Runs one line; blank lines and '#' comments print nothing.
+    void run(const std::string& line);
+
+    static const char* help();
+
+private:
+    void dispatch(const std::vector<std::string>& words);
+    void power(const std::vector<std::string>& words);
+    void open(const std::vector<std::string>& words);
+    void close(const std::vector<std::string>& words);
+    void ioctl(const std::vector<std::string>& words);
+    void read(const std::vector<std::string>& words);
+    void write(const std::vector<std::string>& words);
+    void mmio(const std::vector<std::string>& words);
+    void log();
+    void dump(const std::vector<std::string>& words);
+
+    int descriptor(const std::string& word) const;
+    void result(long value);
+    void system_result(long value);
+    void bytes_out(const unsigned char* data, size_t count);
+
+    sim::Board& board_;
+    std::ostream& out_;
+    int last_fd_ = -1;
+};
+
+}  // namespace tools

@@ -1,0 +1,28 @@
+// hdmi-board: the simulated board's console. Boots a board from the
+// environment (HDMI_SIM_*) and runs commands from a script or standard input.
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+
+#include "board_console.h"
+#include "sim/board.h"
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"The simulated board's console: runs board commands one a line.\n\n" +
+                 std::string(tools::BoardConsole::help())};
+    std::string script;
+    app.add_option("script", script, "file of commands (default: standard input)")->check(CLI::ExistingFile);
+    CLI11_PARSE(app, argc, argv);
+
+    std::ifstream file;
+    if (!script.empty())
+        file.open(script);
+    std::istream& in = script.empty() ? std::cin : file;
+
+    tools::BoardConsole console(sim::Board::current(), std::cout);
+    for (std::string line; std::getline(in, line);)
+        console.run(line);
+    return 0;
+}
