@@ -15,6 +15,7 @@
 #include "lcd_controller.h"
 #include "misc_file.h"
 #include "modules/hdmi/regs-hdmi.h"
+#include "phy_bus.h"
 #include "spdif_receiver.h"
 
 #ifndef KESTRIX_MODULE_PATH
@@ -60,6 +61,7 @@ Board::Board(BoardConfig config)
     try {
         framebuffer_ = std::make_unique<Framebuffer>(*this);
         hotplug_ = std::make_unique<HotplugLine>(*this);
+        phy_bus_ = std::make_unique<PhyBus>(*this);
         boot();
     } catch (...) {
         if (module_loaded())

@@ -30,6 +30,7 @@ namespace sim {
 class Framebuffer;
 class LcdController;
 class HotplugLine;
+class PhyBus;
 class SpdifReceiver;
 
 struct ExpanderCall {
@@ -80,6 +81,7 @@ public:
     LcdController& lcdc(int index) { return *lcdcs_.at(static_cast<size_t>(index)); }
     // The cable behind "/dev/hpd": plugged and unplugged from any thread.
     HotplugLine& hotplug() { return *hotplug_; }
+    PhyBus& phy_bus() { return *phy_bus_; }
 
     // The S/PDIF receiver latches status (SPDIF_RX_IRQ_STATUS) as its pending
     // causes, which sets TX_IRQ_STATUS bit 1, and raises IRQ_HDMI if its
@@ -181,6 +183,7 @@ private:
     // The user-side devices; built after the kernel's state above.
     std::unique_ptr<Framebuffer> framebuffer_;
     std::unique_ptr<HotplugLine> hotplug_;
+    std::unique_ptr<PhyBus> phy_bus_;  // "/dev/i2c-3"
 };
 
 }  // namespace sim
