@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -206,12 +205,26 @@ TEST_F(HotplugMonitor, AQuietLineCallsNothingAndAStopReturnsWithinAboutOneWait)
     std::this_thread::sleep_for(350ms);
 
     auto begun = std::chrono::steady_clock::now();
-    std::future<int32_t> stopped = std::async(std::launch::async, HPDStop);
-    if (stopped.wait_for(kPatience) != std::future_status::ready) {
-        ADD_FAILURE() << "HPDStop still waits after " << kPatience.count() << " s";
-        std::abort();  // the watcher cannot be ended any more
+    std::mutex mutex;
+    std::condition_variable done;
+    bool returned = false;
+    int32_t answer = -1;
+    std::thread stopper([&] {
+        int32_t result = HPDStop();
+        std::lock_guard lock(mutex);
+        answer = result;
+        returned = true;
+        done.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        if (!done.wait_for(lock, kPatience, [&] { return returned; })) {
+            ADD_FAILURE() << "HPDStop still waits after " << kPatience.count() << " s";
+            std::abort();  // the watcher cannot be ended any more
+        }
     }
-    EXPECT_EQ(stopped.get(), 1);
+    stopper.join();
+    EXPECT_EQ(answer, 1);
     // One wait of the watcher, with a margin for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - begun, 1s);
     EXPECT_TRUE(first_calls.states().empty());
