@@ -26,6 +26,8 @@
 
 namespace sim {
 
+class DdcBus;
+
 struct ExpanderCall {
     int addr, mask, direction, level, flags;
     bool operator==(const ExpanderCall&) const = default;
@@ -69,6 +71,7 @@ public:
     const BoardConfig& config() const { return config_; }
     RegisterSpace& registers() { return registers_; }
     InterruptController& interrupts() { return interrupts_; }
+    DdcBus& ddc() { return *ddc_; }
 
     // ---- kernel ----
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
@@ -135,6 +138,7 @@ private:
     BoardConfig config_;
     RegisterSpace registers_;
     InterruptController interrupts_;
+    std::unique_ptr<DdcBus> ddc_;
 
     void* module_handle_ = nullptr;
 
