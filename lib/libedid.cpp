@@ -145,3 +145,5 @@ int32_t EDID_parsing(int32_t print)
         parse_eedid(gCEA, gEdidData + k * EDID_BLOCK_SIZE, pETMG, print);
     return 1;
 }
+
+int32_t EDIDInfo() { return EDID_parsing(1); }

@@ -22,6 +22,8 @@ int32_t EDIDReadBlock(int32_t blockNum, uint8_t* outBuffer);
 // Decodes the cached EDID into the records; prints the report when print
 // is not 0.
 int32_t EDID_parsing(int32_t print);
+// The EDID report: the decode with printing on.
+int32_t EDIDInfo();
 
 // ---- what the sink accepts ----
 int32_t EDIDHDMIModeSupport(const HDMIVideoParameter* pVideo);
