@@ -96,6 +96,7 @@ protected:
         uint8_t block[128];
         EDIDReadBlock(static_cast<int32_t>(below(260)) - 2, block);
         EDID_parsing(0);
+        EDIDInfo();
     }
 
     std::mt19937 random_{kSeed};
