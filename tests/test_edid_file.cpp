@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 #include "sim/board.h"
 #include "sim/edid_file.h"
@@ -56,14 +57,15 @@ TEST(EdidFile, AnUnreadableFileIsRefused)
 
 TEST(EdidFileDeathTest, ABoardFromTheEnvironmentWithABadEdidEndsWithStatus2)
 {
-    const std::string path = testing::TempDir() + "not-an-edid.txt";
+    const std::string path = testing::TempDir() + "not-an-edid-" + std::to_string(getpid()) + ".txt";
     std::ofstream(path) << "nothing here\n";
     EXPECT_EXIT(
         {
             setenv("HDMI_SIM_EDID", path.c_str(), 1);
             sim::Board::current();
         },
-        testing::ExitedWithCode(2), "simulated board: .*not-an-edid.txt: neither a binary EDID nor hex text");
+        testing::ExitedWithCode(2), "simulated board: .*not-an-edid-[0-9]+.txt: neither a binary EDID nor hex text");
+    unlink(path.c_str());
 }
 
 }  // namespace

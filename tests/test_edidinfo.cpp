@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -27,9 +28,19 @@ struct ToolRun {
     std::string err;
 };
 
+std::string scratch(const std::string& what)
+{
+    std::string path = testing::TempDir() + "edidinfo-" + what + "-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd >= 0)
+        close(fd);
+    return path;
+}
+
 ToolRun edidinfo(const std::string& arguments)
 {
-    const std::string err_path = testing::TempDir() + "edidinfo-stderr";
+    // Suites run side by side: every run has a file of its own.
+    const std::string err_path = scratch("stderr");
     const std::string command = std::string("env -u HDMI_SIM_FAULTS -u HDMI_SIM_DUMP ") + EDIDINFO_PATH + " " +
                                 arguments + " 2>" + err_path;
     ToolRun run{-1, "", ""};
@@ -44,6 +55,7 @@ ToolRun edidinfo(const std::string& arguments)
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream err(err_path);
     run.err.assign(std::istreambuf_iterator<char>(err), {});
+    unlink(err_path.c_str());
     return run;
 }
 
@@ -117,17 +129,19 @@ TEST(Edidinfo, WithoutModesOnlyTheDumpsAndTheReportArePrinted)
 
 TEST(Edidinfo, AFileThatIsNoEdidGivesStatus1AndTheOthersAreStillReported)
 {
-    const std::string junk = testing::TempDir() + "edidinfo-junk.txt";
+    const std::string junk = scratch("junk");
     std::ofstream(junk) << "not an EDID\n";
-    const std::string blank = testing::TempDir() + "edidinfo-blank.bin";
+    const std::string blank = scratch("blank");
     std::ofstream(blank, std::ios::binary) << std::string(128, '\xFF');
     const ToolRun run = edidinfo(junk + " " + blank + " " + sample("dvi-monitor.hex"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("edidinfo-junk.txt: neither a binary EDID nor hex text"));
-    EXPECT_THAT(run.err, HasSubstr("edidinfo-blank.bin: the EDID could not be read"));
+    EXPECT_THAT(run.err, HasSubstr(junk + ": neither a binary EDID nor hex text"));
+    EXPECT_THAT(run.err, HasSubstr(blank + ": the EDID could not be read"));
     EXPECT_THAT(run.out, HasSubstr("This Block is not EDID. It's Invalid..\n"));
     EXPECT_THAT(run.out, HasSubstr("==> " + sample("dvi-monitor.hex") + " <==\n0x00 0xFF"));
     EXPECT_THAT(run.out, HasSubstr("  Manufacturer ID       :KXM\n"));
+    unlink(junk.c_str());
+    unlink(blank.c_str());
 }
 
 TEST(Edidinfo, UsageErrorsGiveStatus2AndHelpPrintsTheUsage)
