@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint8_t EDID_HEADER[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 constexpr size_t EDID_DESCRIPTORS_START = 54;
-constexpr size_t EDID_DESCRIPTOR_SIZE = 18;
-constexpr size_t EDID_EXTENSION_COUNT = 126;
 constexpr size_t EDID_STANDARD_TIMINGS = 38;
 constexpr size_t EDID_STANDARD_TIMING_COUNT = 8;
 constexpr uint8_t EDID_UNUSED_STANDARD_TIMING = 0x01;
@@ -29,10 +27,6 @@ constexpr size_t DESCRIPTOR_TEXT = 5;
 constexpr size_t DESCRIPTOR_TEXT_LENGTH = 13;  // d[5..17]
 // Range limits without a secondary timing formula.
 constexpr unsigned RANGE_NO_SECONDARY_FORMULA = 0x000A;
-
-const char* YesNo(unsigned bit) { return bit ? "YES" : "NO"; }
-
-bool Bit(uint8_t byte, unsigned n) { return (byte >> n) & 1u; }
 
 // A two-byte standard timing identifier.
 void PrintStandardTiming(const uint8_t* id)

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr uint8_t EDID_TAG_CEA = 0x02;
-constexpr uint8_t EDID_TAG_BLOCK_MAP = 0xF0;
-constexpr size_t EDID_DESCRIPTOR_SIZE = 18;
 // The last 18-byte slot that ends before the checksum byte starts here.
 constexpr size_t EDID_LAST_SLOT = EDID_BLOCK_SIZE - 1 - EDID_DESCRIPTOR_SIZE;
 constexpr uint8_t SAD_FORMAT_LPCM = 1;
@@ -22,10 +20,6 @@ constexpr uint8_t SVD_NATIVE = 0x80;
 // A latency byte: 0 unknown, 255 no such stream, else (v - 1) * 2 ms.
 constexpr uint8_t LATENCY_UNKNOWN = 0;
 constexpr uint8_t LATENCY_NO_STREAM = 255;
-
-const char* YesNo(unsigned bit) { return bit ? "YES" : "NO"; }
-
-bool Bit(uint8_t byte, unsigned n) { return (byte >> n) & 1u; }
 
 // In the header flags a blank field stands for a set flag.
 const char* Supported(unsigned bit) { return bit ? "   " : "Not"; }

@@ -2,6 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+
+inline const char* YesNo(bool flag) { return flag ? "YES" : "NO"; }
+
+inline bool Bit(uint8_t byte, unsigned n) { return (byte >> n) & 1u; }
 
 inline constexpr std::array<const char*, 16> pEstablishedTiming = {
     "800x600@60Hz",   "800x600@56Hz",   "640x480@75Hz",   "640x480@72Hz",

@@ -63,7 +63,6 @@ constexpr uint8_t CEA_TAG_TIMING_EXTENSION = 0x02;
 constexpr uint8_t CEA_TIMING_REVISION = 3;
 constexpr size_t EDID_ESTABLISHED_TIMINGS_1 = 35;
 constexpr uint8_t ESTABLISHED_640x480_60HZ = 1 << 5;
-constexpr size_t EDID_EXTENSION_COUNT = 126;
 // Byte 3 of a CEA extension.
 constexpr uint8_t CEA_YCBCR444 = 1 << 5;
 constexpr uint8_t CEA_YCBCR422 = 1 << 4;

@@ -6,6 +6,11 @@
 #include <cstdint>
 
 inline constexpr size_t EDID_BLOCK_SIZE = 128;
+// Byte 126 of the base block: the number of extension blocks after it.
+inline constexpr size_t EDID_EXTENSION_COUNT = 126;
+// Byte 0 of an extension that lists the tags of the blocks after it.
+inline constexpr uint8_t EDID_TAG_BLOCK_MAP = 0xF0;
+inline constexpr size_t EDID_DESCRIPTOR_SIZE = 18;
 // The four 18-byte descriptors of the base block.
 inline constexpr size_t EDID_BASE_DESCRIPTORS = 4;
 // 18-byte slots after the shortest data block collection (offset 4) that

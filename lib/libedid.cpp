@@ -14,8 +14,6 @@ namespace {
 // E-DDC: the segment pointer selects a 256-byte segment of two blocks.
 constexpr uint8_t EDID_SEGMENT_POINTER = 0x60;
 constexpr uint8_t EDID_ADDRESS = 0xA0;
-constexpr size_t EDID_EXTENSION_COUNT = 126;
-constexpr uint8_t EDID_TAG_BLOCK_MAP = 0xF0;
 constexpr size_t EDID_DUMP_COLUMNS = 16;
 
 uint8_t* gEdidData = nullptr;
