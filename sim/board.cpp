@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "ddc_bus.h"
+#include "edid_file.h"
 #include "framebuffer.h"
 #include "hotplug_line.h"
 #include "lcd_controller.h"
@@ -20,6 +22,9 @@
 
 #ifndef KESTRIX_MODULE_PATH
 #error "the build gives the path of the kestrix module"
+#endif
+#ifndef DEFAULT_SINK_EDID_PATH
+#error "the build gives the path of the default sink's EDID"
 #endif
 
 namespace sim {
@@ -109,6 +114,10 @@ Board* Board::current_if_any() { return g_current.load(); }
 
 void Board::boot()
 {
+    ddc_ = std::make_unique<DdcBus>(
+        load_edid_file(config_.edid_path.empty() ? DEFAULT_SINK_EDID_PATH : config_.edid_path), config_.faults);
+    add_node("/dev/i2c-ddc", [this](int) { return ddc_->open(); });
+    add_dump_section(ddc_.get());
     // LCD controller select bit: which controller feeds the transmitter.
     registers_.poke(SOC_HDMI_CONTROL, config_.lcdc == 1 ? SOC_HDMI_CONTROL_LCDC1 : 0);
     // The boot loader leaves LCDC0 showing its framebuffer; LCDC1 is idle.

@@ -27,9 +27,10 @@
 
 namespace sim {
 
+class DdcBus;
 class Framebuffer;
-class LcdController;
 class HotplugLine;
+class LcdController;
 class PhyBus;
 class SpdifReceiver;
 
@@ -89,6 +90,7 @@ public:
     // interrupt thread. Answers how many handlers took it, 0 when the line
     // was not raised.
     int raise_spdif_interrupt(uint8_t status);
+    DdcBus& ddc() { return *ddc_; }
 
     // ---- kernel ----
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
@@ -157,6 +159,7 @@ private:
     InterruptController interrupts_;
     std::array<std::unique_ptr<LcdController>, 2> lcdcs_;
     std::unique_ptr<SpdifReceiver> spdif_receiver_;
+    std::unique_ptr<DdcBus> ddc_;
 
     void* module_handle_ = nullptr;
 

@@ -1,0 +1,327 @@
+// What the sink accepts, answered from the cached EDID (E-EDID 1.3 base
+// block, CEA-861-D timing extensions, the HDMI 1.3 vendor-specific block).
+#include <algorithm>
+#include <array>
+
+#include "edid_blocks.h"
+#include "edid_cache.h"
+#include "libedid.h"
+
+namespace {
+
+struct VideoParamsItem {
+    uint8_t vic4x3;
+    uint8_t vic16x9;
+    uint32_t pixelClock;  // 10 kHz, exact: 2702 is 27.027 MHz
+    uint32_t hActive;
+    uint32_t hBlank;
+    uint32_t vActive;     // per field when interlaced
+    uint32_t vBlank;
+};
+
+constexpr std::array<VideoParamsItem, max_video_formats> aVideoParams = {{
+    {1, 1, 2520, 640, 160, 480, 45},           // v640x480p_60Hz
+    {2, 3, 2702, 720, 138, 480, 45},           // v720x480p_60Hz
+    {4, 4, 7425, 1280, 370, 720, 30},          // v1280x720p_60Hz
+    {5, 5, 7425, 1920, 280, 540, 22},          // v1920x1080i_60Hz
+    {6, 7, 2702, 1440, 276, 240, 22},          // v720x480i_60Hz
+    {8, 9, 2702, 1440, 276, 240, 22},          // v720x240p_60Hz
+    {10, 11, 5405, 2880, 552, 240, 22},        // v2880x480i_60Hz
+    {12, 13, 5405, 2880, 552, 240, 22},        // v2880x240p_60Hz
+    {14, 15, 5405, 1440, 276, 480, 45},        // v1440x480p_60Hz
+    {16, 16, 14850, 1920, 280, 1080, 45},      // v1920x1080p_60Hz
+    {17, 18, 2700, 720, 144, 576, 49},         // v720x576p_50Hz
+    {19, 19, 7425, 1280, 700, 720, 30},        // v1280x720p_50Hz
+    {20, 20, 7425, 1920, 720, 540, 22},        // v1920x1080i_50Hz
+    {21, 22, 2700, 1440, 288, 288, 24},        // v720x576i_50Hz
+    {23, 24, 2700, 1440, 288, 288, 24},        // v720x288p_50Hz
+    {25, 26, 5400, 2880, 576, 288, 24},        // v2880x576i_50Hz
+    {27, 28, 5400, 2880, 576, 288, 24},        // v2880x288p_50Hz
+    {29, 30, 5400, 1440, 288, 576, 49},        // v1440x576p_50Hz
+    {31, 31, 14850, 1920, 720, 1080, 45},      // v1920x1080p_50Hz
+    {32, 32, 7425, 1920, 830, 1080, 45},       // v1920x1080p_24Hz
+    {33, 33, 7425, 1920, 720, 1080, 45},       // v1920x1080p_25Hz
+    {34, 34, 7425, 1920, 280, 1080, 45},       // v1920x1080p_30Hz
+    {35, 36, 10810, 2880, 552, 480, 45},       // v2880x480p_60Hz
+    {37, 38, 10800, 2880, 576, 576, 49},       // v2880x576p_50Hz
+    {39, 39, 7200, 1920, 384, 540, 85},        // v1920x1080i_50Hz_1250
+    {40, 40, 14850, 1920, 720, 540, 22},       // v1920x1080i_100Hz
+    {41, 41, 14850, 1280, 700, 720, 30},       // v1280x720p_100Hz
+    {42, 43, 5400, 720, 144, 576, 49},         // v720x576p_100Hz
+    {44, 45, 5400, 1440, 288, 288, 24},        // v720x576i_100Hz
+    {46, 46, 14850, 1920, 280, 540, 22},       // v1920x1080i_120Hz
+    {47, 47, 14850, 1280, 370, 720, 30},       // v1280x720p_120Hz
+    {48, 49, 5405, 720, 138, 480, 45},         // v720x480p_120Hz
+    {50, 51, 5405, 1440, 276, 240, 22},        // v720x480i_120Hz
+    {52, 53, 10800, 720, 144, 576, 49},        // v720x576p_200Hz
+    {54, 55, 10800, 1440, 288, 288, 24},       // v720x576i_200Hz
+    {56, 57, 10810, 720, 138, 480, 45},        // v720x480p_240Hz
+    {58, 59, 10810, 1440, 276, 240, 22},       // v720x480i_240Hz
+}};
+
+constexpr uint8_t CEA_TAG_TIMING_EXTENSION = 0x02;
+constexpr uint8_t CEA_TIMING_REVISION = 3;
+constexpr size_t EDID_ESTABLISHED_TIMINGS_1 = 35;
+constexpr uint8_t ESTABLISHED_640x480_60HZ = 1 << 5;
+// Byte 3 of a CEA extension.
+constexpr uint8_t CEA_YCBCR444 = 1 << 5;
+constexpr uint8_t CEA_YCBCR422 = 1 << 4;
+// The IEEE OUI 00-0C-03 of the HDMI VSDB, least significant byte first.
+constexpr uint8_t HDMI_OUI[3] = {0x03, 0x0C, 0x00};
+// VSDB byte 6.
+constexpr uint8_t VSDB_DC_Y444 = 1 << 3;
+constexpr uint8_t VSDB_DC_30BIT = 1 << 4;
+constexpr uint8_t VSDB_DC_36BIT = 1 << 5;
+constexpr uint8_t CEA_EXT_TAG_COLORIMETRY = 0x05;
+constexpr uint8_t COLORIMETRY_XVYCC601 = 1 << 0;
+constexpr uint8_t COLORIMETRY_XVYCC709 = 1 << 1;
+// Bit of a short audio descriptor's rate byte for each SamplingFreq.
+constexpr std::array<uint8_t, 7> SAD_RATE_BIT = {
+    1 << 0,  // SF_32KHZ
+    1 << 1,  // SF_44KHZ
+    1 << 3,  // SF_88KHZ
+    1 << 5,  // SF_176KHZ
+    1 << 2,  // SF_48KHZ
+    1 << 4,  // SF_96KHZ
+    1 << 6,  // SF_192KHZ
+};
+
+bool IsVideoFormat(VideoFormat f) { return f >= 0 && f < max_video_formats; }
+
+const uint8_t* Extension(const EDIDCacheView& cache, int32_t i) { return cache.data + i * EDID_BLOCK_SIZE; }
+
+int32_t IsTimingExtension(int32_t i)
+{
+    const EDIDCacheView cache = EDIDCache();
+    if (cache.data == nullptr || i < 1 || i > cache.extensions)
+        return 0;
+    const uint8_t* extension = Extension(cache, i);
+    return extension[0] == CEA_TAG_TIMING_EXTENSION && extension[1] >= CEA_TIMING_REVISION ? 1 : 0;
+}
+
+bool IsHDMIVSDB(const CEADataBlock& block)
+{
+    // Bytes 1-3 the OUI, 4-5 the physical address: L of 5 or more.
+    return block.tag == CEA_TAG_VENDOR && CEAHasByte(block, 5) && block.p[1] == HDMI_OUI[0] &&
+           block.p[2] == HDMI_OUI[1] && block.p[3] == HDMI_OUI[2];
+}
+
+int32_t GetVSDBOffset(int32_t i)
+{
+    const EDIDCacheView cache = EDIDCache();
+    if (cache.data == nullptr || i < 1 || i > cache.extensions)
+        return 0;
+    CEADataBlockWalk walk = CEAWalk(Extension(cache, i));
+    for (CEADataBlock block; CEANextDataBlock(walk, block);)
+        if (IsHDMIVSDB(block))
+            return i * static_cast<int32_t>(EDID_BLOCK_SIZE) + block.offset;
+    return 0;
+}
+
+// The HDMI VSDB at a position GetVSDBOffset gave.
+CEADataBlock VSDBAt(int32_t position)
+{
+    const EDIDCacheView cache = EDIDCache();
+    return CEADataBlockAt(Extension(cache, position / static_cast<int32_t>(EDID_BLOCK_SIZE)),
+                          static_cast<uint8_t>(position % EDID_BLOCK_SIZE));
+}
+
+bool Matches(const EDIDDetailedTiming& timing, const VideoParamsItem& row)
+{
+    return timing.pixelClock == row.pixelClock && timing.hActive == row.hActive && timing.hBlank == row.hBlank &&
+           timing.vActive == row.vActive && timing.vBlank == row.vBlank;
+}
+
+int32_t IsContainVideoDTD(int32_t i, VideoFormat f)
+{
+    const EDIDCacheView cache = EDIDCache();
+    if (cache.data == nullptr || i > cache.edid[EDID_EXTENSION_COUNT] || !IsVideoFormat(f))
+        return 0;
+    // Every extension's timings are those of the last one decoded.
+    const EDIDDetailedTiming* timings = i == 0 ? cache.baseTimings : cache.extensionTimings;
+    const size_t count = i == 0 ? EDID_BASE_DESCRIPTORS : cache.cea->dtdCount;
+    if (timings == nullptr)
+        return 0;
+    for (size_t k = 0; k < count; ++k)
+        if (timings[k].pixelClock != 0 && Matches(timings[k], aVideoParams[f]))
+            return 1;
+    return 0;
+}
+
+int32_t IsContainVIC([[maybe_unused]] int32_t i, uint8_t vic)
+{
+    const auto& video = EDIDCache().cea->videoBlock;
+    const size_t count = std::min<size_t>(video[0] & 0x1F, video.size() - 1);
+    for (size_t k = 1; k <= count; ++k)
+        if ((video[k] & 0x7F) == vic)
+            return 1;
+    return 0;
+}
+
+int32_t CheckResolution(VideoFormat f, PixelAspectRatio aspect)
+{
+    if (!EDIDRead())
+        return 0;
+    if (!IsVideoFormat(f))
+        return 0;
+    if (f == v640x480p_60Hz && (EDIDCache().edid[EDID_ESTABLISHED_TIMINGS_1] & ESTABLISHED_640x480_60HZ))
+        return 1;
+    if (IsContainVideoDTD(0, f))
+        return 1;
+    const uint8_t vic = aspect == HDMI_PIXEL_RATIO_16_9 ? aVideoParams[f].vic16x9 : aVideoParams[f].vic4x3;
+    const int32_t extensions = EDIDCache().extensions;
+    for (int32_t i = 1; i <= extensions; ++i)
+        if (IsTimingExtension(i) && (IsContainVIC(i, vic) || IsContainVideoDTD(i, f)))
+            return 1;
+    return 0;
+}
+
+int32_t CheckColorSpace(ColorSpace space)
+{
+    if (space == HDMI_CS_RGB)
+        return 1;
+    if (!EDIDRead())
+        return 0;
+    const EDIDCacheView cache = EDIDCache();
+    for (int32_t i = 1; i <= cache.extensions; ++i) {
+        if (!IsTimingExtension(i))
+            continue;
+        const uint8_t flags = Extension(cache, i)[3];
+        if ((space == HDMI_CS_YCBCR444 && (flags & CEA_YCBCR444)) ||
+            (space == HDMI_CS_YCBCR422 && (flags & CEA_YCBCR422)))
+            return 1;
+    }
+    return 0;
+}
+
+int32_t CheckColorDepth(ColorDepth depth, ColorSpace space)
+{
+    if (depth == HDMI_CD_24)
+        return 1;
+    if (!EDIDRead())
+        return 0;
+    const int32_t extensions = EDIDCache().extensions;
+    for (int32_t i = 1; i <= extensions; ++i) {
+        if (!IsTimingExtension(i))
+            continue;
+        const int32_t position = GetVSDBOffset(i);
+        if (position == 0)
+            continue;
+        const CEADataBlock vsdb = VSDBAt(position);
+        // The shortest VSDB carries no deep-colour flags.
+        if (!CEAHasByte(vsdb, 6))
+            continue;
+        const uint8_t flags = vsdb.p[6];
+        if (space == HDMI_CS_YCBCR444 && !(flags & VSDB_DC_Y444))
+            return 0;
+        if (depth == HDMI_CD_30)
+            return (flags & VSDB_DC_30BIT) ? 1 : 0;
+        if (depth == HDMI_CD_36)
+            return (flags & VSDB_DC_36BIT) ? 1 : 0;
+        return 0;
+    }
+    return 0;
+}
+
+int32_t CheckColorimetry(HDMIColorimetry colorimetry)
+{
+    if (colorimetry == HDMI_COLORIMETRY_NO_DATA || colorimetry == HDMI_COLORIMETRY_ITU601 ||
+        colorimetry == HDMI_COLORIMETRY_ITU709)
+        return 1;
+    if (!EDIDRead())
+        return 0;
+    const EDIDCacheView cache = EDIDCache();
+    for (int32_t i = 1; i <= cache.extensions; ++i) {
+        if (!IsTimingExtension(i))
+            continue;
+        CEADataBlockWalk walk = CEAWalk(Extension(cache, i));
+        for (CEADataBlock block; CEANextDataBlock(walk, block);) {
+            if (block.tag != CEA_TAG_EXTENDED || block.length != 3 || !CEAHasByte(block, 3) ||
+                block.p[1] != CEA_EXT_TAG_COLORIMETRY)
+                continue;
+            const uint8_t flags = block.p[2];
+            const bool metadata = block.p[3] != 0;
+            if (colorimetry == HDMI_COLORIMETRY_EXTENDED_xvYCC601)
+                return (flags & COLORIMETRY_XVYCC601) && metadata ? 1 : 0;
+            if (colorimetry == HDMI_COLORIMETRY_EXTENDED_xvYCC709)
+                return (flags & COLORIMETRY_XVYCC709) && metadata ? 1 : 0;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int32_t CheckHDMIMode()
+{
+    const int32_t extensions = EDIDCache().extensions;
+    for (int32_t i = 1; i <= extensions; ++i)
+        if (IsTimingExtension(i) && GetVSDBOffset(i) != 0)
+            return 1;
+    return 0;
+}
+
+}  // namespace
+
+int32_t EDIDHDMIModeSupport(const HDMIVideoParameter* pVideo)
+{
+    if (!EDIDRead())
+        return 0;
+    if (pVideo->mode == HDMI && !CheckHDMIMode())
+        return 0;
+    return 1;
+}
+
+int32_t EDIDVideoModeSupport(const HDMIVideoParameter* pVideo)
+{
+    // All five are asked, whatever the earlier ones answered.
+    const int32_t read = EDIDRead();
+    const int32_t resolution = CheckResolution(pVideo->resolution, pVideo->pixelAspectRatio);
+    const int32_t space = CheckColorSpace(pVideo->colorSpace);
+    const int32_t depth = CheckColorDepth(pVideo->colorDepth, pVideo->colorSpace);
+    const int32_t colorimetry = CheckColorimetry(pVideo->colorimetry);
+    return read && resolution && space && depth && colorimetry ? 1 : 0;
+}
+
+int32_t EDIDAudioModeSupport(const HDMIAudioParameter* pAudio)
+{
+    if (!EDIDRead())
+        return 0;
+    const bool known_rate = pAudio->sampleFreq >= 0 && static_cast<size_t>(pAudio->sampleFreq) < SAD_RATE_BIT.size();
+    const EDIDCacheView cache = EDIDCache();
+    for (int32_t i = 1; i <= cache.extensions; ++i) {
+        if (!IsTimingExtension(i))
+            continue;
+        CEADataBlockWalk walk = CEAWalk(Extension(cache, i));
+        for (CEADataBlock block; CEANextDataBlock(walk, block);) {
+            if (block.tag != CEA_TAG_AUDIO)
+                continue;
+            // 3-byte descriptors from byte 1; the two bytes consulted must be the block's own.
+            for (unsigned at = 1; at < block.length + 1u && CEAHasByte(block, at + 1); at += 3) {
+                const uint8_t format = (block.p[at] >> 3) & 0x0F;
+                const int32_t channels_less_one = block.p[at] & 0x07;
+                if (format == pAudio->formatCode && channels_less_one >= pAudio->channelNum - 1 && known_rate &&
+                    (block.p[at + 1] & SAD_RATE_BIT[static_cast<size_t>(pAudio->sampleFreq)]))
+                    return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+int32_t EDIDGetCECPhysicalAddress(int32_t* outAddr)
+{
+    if (!EDIDRead())
+        return 0;
+    const int32_t extensions = EDIDCache().extensions;
+    for (int32_t i = 1; i <= extensions; ++i) {
+        if (!IsTimingExtension(i))
+            continue;
+        const int32_t position = GetVSDBOffset(i);
+        if (position == 0)
+            continue;
+        const CEADataBlock vsdb = VSDBAt(position);
+        *outAddr = vsdb.p[4] * 256 + vsdb.p[5];
+        return 1;
+    }
+    return 0;
+}

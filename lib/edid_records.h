@@ -1,0 +1,52 @@
+// The records the EDID decode fills from the sink's blocks.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr size_t EDID_BLOCK_SIZE = 128;
+// Byte 126 of the base block: the number of extension blocks after it.
+inline constexpr size_t EDID_EXTENSION_COUNT = 126;
+// Byte 0 of an extension that lists the tags of the blocks after it.
+inline constexpr uint8_t EDID_TAG_BLOCK_MAP = 0xF0;
+inline constexpr size_t EDID_DESCRIPTOR_SIZE = 18;
+// The four 18-byte descriptors of the base block.
+inline constexpr size_t EDID_BASE_DESCRIPTORS = 4;
+// 18-byte slots after the shortest data block collection (offset 4) that
+// end before the checksum byte: offsets 4, 22, ..., 94.
+inline constexpr size_t EDID_MAX_EXTENSION_DESCRIPTORS = 6;
+
+// One 18-byte detailed timing descriptor, decoded; pixelClock 0 marks a slot
+// without a timing.
+struct EDIDDetailedTiming {
+    uint32_t pixelClock;  // 10 kHz
+    uint32_t hActive;
+    uint32_t hBlank;
+    uint32_t vActive;     // lines per field when interlaced
+    uint32_t vBlank;
+    uint32_t hSyncOffset;
+    uint32_t hSyncWidth;
+    uint32_t vSyncOffset;
+    uint32_t vSyncWidth;
+    uint32_t hImageSize;  // mm
+    uint32_t vImageSize;  // mm
+    uint32_t hBorder;
+    uint32_t vBorder;
+    uint32_t interlaced;
+    uint32_t stereo;
+    uint32_t syncType;
+    uint32_t hSyncPositive;
+    uint32_t vSyncPositive;
+    uint32_t stereoInterleave;
+};
+
+// Raw bytes of the CEA-861 extension blocks, as the decode keeps them.
+struct EDIDCEARecord {
+    std::array<uint8_t, 4> extHeader;     // tag, revision, DTD offset, flags
+    std::array<uint8_t, 19> videoBlock;   // header byte and up to 18 short video descriptors
+    std::array<uint8_t, 4> audioBlock;    // header byte and the first short audio descriptor
+    std::array<uint8_t, 13> vendorBlock;  // header byte and up to 12 payload bytes
+    std::array<uint8_t, 4> speakerBlock;  // header byte and three payload bytes
+    uint8_t dtdCount;                     // records in the extension's timing list
+};
