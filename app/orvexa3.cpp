@@ -141,6 +141,9 @@ int main(int argc, char** argv)
     int32_t fb_width = 0;
     int32_t fb_height = 0;
     gHdmiVideoModeListNum = static_cast<int32_t>(gHdmiVideoModeList.size());
+    // Every line leaves as it is printed, also into a pipe or a log, and so in
+    // order with the interrupt handler's direct write.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     install_sighandler();
 
     if (!HDMIOpen()) {
@@ -241,8 +244,6 @@ int main(int argc, char** argv)
     HDMIStart();
     report(video, audio);
 
-    // What was printed reaches the reader before the handler's own write.
-    fflush(stdout);
     while (running)
         usleep(kWaitStep);
 

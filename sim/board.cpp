@@ -338,10 +338,19 @@ std::shared_ptr<DeviceFile> Board::file(int fd) const
 {
     std::lock_guard lock(mutex_);
     auto it = files_.find(fd);
-    return it == files_.end() ? nullptr : it->second;
+    return it == files_.end() ? nullptr : it->second.file;
 }
 
 bool Board::is_device_fd(int fd) const { return file(fd) != nullptr; }
+
+std::vector<std::string> Board::open_devices() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> paths;
+    for (const auto& [fd, open] : files_)
+        paths.push_back(open.path);
+    return paths;
+}
 
 int Board::open(const char* path, int flags)
 {
@@ -369,7 +378,7 @@ int Board::open(const char* path, int flags)
     }
     opened->bind(fd);
     std::lock_guard lock(mutex_);
-    files_[fd] = std::move(opened);
+    files_[fd] = {path, std::move(opened)};
     return fd;
 }
 
@@ -381,7 +390,7 @@ int Board::close(int fd)
         auto it = files_.find(fd);
         if (it == files_.end())
             return ::close(fd);
-        closing = std::move(it->second);
+        closing = std::move(it->second.file);
         files_.erase(it);
     }
     int result = closing->close();
@@ -456,6 +465,8 @@ nlohmann::json Board::dump() const
     for (const auto& command : hdmi_commands())
         commands.push_back({{"cmd", hex32(command.cmd)}, {"result", command.result}});
     out["hdmi_commands"] = commands;
+
+    out["open_devices"] = open_devices();
 
     out["power"] = "off";
     if (has_pwm_node(DEVICE_HDMI)) {

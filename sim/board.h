@@ -141,6 +141,8 @@ public:
     ssize_t write(int fd, const void* buf, size_t count);
     int ioctl(int fd, unsigned long request, uintptr_t arg);
     bool is_device_fd(int fd) const;
+    // The device paths behind the descriptors open now, one per descriptor.
+    std::vector<std::string> open_devices() const;
 
     void record_hdmi_command(uint32_t cmd, int result);
     std::vector<HdmiCommand> hdmi_commands() const;
@@ -179,7 +181,11 @@ private:
     std::atomic<unsigned long> delay_total_ms_{0};
 
     std::map<std::string, Opener> nodes_;
-    std::map<int, std::shared_ptr<DeviceFile>> files_;
+    struct OpenFile {
+        std::string path;
+        std::shared_ptr<DeviceFile> file;
+    };
+    std::map<int, OpenFile> files_;
     std::vector<HdmiCommand> hdmi_commands_;
     std::vector<const DumpSection*> dump_sections_;
 

@@ -15,22 +15,23 @@ const std::set<std::string> kPlainFaults = {
 
 const std::set<std::string> kNumberedFaults = {
     "ddc-fail-block",
+    "hdmi-refuse",  // the /dev/hdmi command of that number is refused with EFAULT
     "phy-short-write",
 };
 
-long parse_number(const std::string& fault, const std::string& text)
+long long parse_number(const std::string& fault, const std::string& text)
 {
     if (text.empty())
         throw ConfigError("fault '" + fault + "' needs a number");
     size_t used = 0;
-    long value = 0;
+    long long value = 0;
     try {
-        value = std::stol(text, &used, 0);
+        value = std::stoll(text, &used, 0);
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used != text.size() || value < 0)
-        throw ConfigError("fault '" + fault + "': '" + text + "' is not a number of 0 or more");
+    if (used != text.size() || value < 0 || value > 0xFFFFFFFFll)
+        throw ConfigError("fault '" + fault + "': '" + text + "' is not a number from 0 to 0xFFFFFFFF");
     return value;
 }
 
@@ -67,7 +68,7 @@ Faults Faults::parse(const std::string& list)
     return faults;
 }
 
-std::optional<long> Faults::number(const std::string& name) const
+std::optional<long long> Faults::number(const std::string& name) const
 {
     auto it = active_.find(name);
     if (it == active_.end())
@@ -75,7 +76,7 @@ std::optional<long> Faults::number(const std::string& name) const
     return it->second;
 }
 
-void Faults::set(const std::string& name, std::optional<long> number) { active_[name] = number; }
+void Faults::set(const std::string& name, std::optional<long long> number) { active_[name] = number; }
 
 BoardConfig BoardConfig::from_environment()
 {

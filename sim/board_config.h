@@ -26,12 +26,12 @@ public:
 
     bool has(const std::string& name) const { return active_.count(name) != 0; }
     // The number of a numbered fault, if it is active.
-    std::optional<long> number(const std::string& name) const;
+    std::optional<long long> number(const std::string& name) const;
 
-    void set(const std::string& name, std::optional<long> number = std::nullopt);
+    void set(const std::string& name, std::optional<long long> number = std::nullopt);
 
 private:
-    std::map<std::string, std::optional<long>> active_;
+    std::map<std::string, std::optional<long long>> active_;
 };
 
 struct BoardConfig {

@@ -50,7 +50,7 @@ private:
     const std::vector<uint8_t> edid_;
     const bool missing_;
     const bool segment_nak_;
-    const long fail_block_;  // -1: none
+    const long long fail_block_;  // -1: none
 
     mutable std::mutex mutex_;
     uint8_t segment_ = 0;

@@ -61,6 +61,9 @@ public:
         int result;
         if (cmd != request) {
             result = -EINVAL;
+        } else if (name_ == "hdmi" && board_.config().faults.number("hdmi-refuse") == cmd) {
+            // As the driver answers a value it rejects.
+            result = -EFAULT;
         } else {
             std::lock_guard lock(board_.big_kernel_lock());
             result = fops->ioctl(inode_handle(), file_handle(), cmd, static_cast<unsigned long>(arg));

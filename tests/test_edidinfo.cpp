@@ -2,13 +2,14 @@
 // it cannot use.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "process_runner.h"
 
 #ifndef EDIDINFO_PATH
 #error "the build gives the path of edidinfo"
@@ -39,24 +40,12 @@ std::string scratch(const std::string& what)
 
 ToolRun edidinfo(const std::string& arguments)
 {
-    // Suites run side by side: every run has a file of its own.
-    const std::string err_path = scratch("stderr");
-    const std::string command = std::string("env -u HDMI_SIM_FAULTS -u HDMI_SIM_DUMP ") + EDIDINFO_PATH + " " +
-                                arguments + " 2>" + err_path;
-    ToolRun run{-1, "", ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 4096> chunk;
-    size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        run.out.append(chunk.data(), n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(err_path);
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    unlink(err_path.c_str());
-    return run;
+    std::istringstream words(arguments);
+    std::vector<std::string> args;
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    test::ProcessResult run = test::run_process(EDIDINFO_PATH, args, {});
+    return {run.exit_status, run.out, run.err};
 }
 
 std::string sample(const std::string& name) { return std::string(EDID_SAMPLES_DIR) + "/" + name; }

@@ -364,7 +364,6 @@ TEST_F(HotplugMonitor, AFailedCloseIsReportedAndTheDeviceCountsAsClosed)
 // The callback cannot be removed, so this one needs a process of its own.
 TEST(HotplugMonitorFresh, AStartBeforeACallbackIsRefusedSilentlyWithoutAThread)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             sim::Board board(test::test_config());
