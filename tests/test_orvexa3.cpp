@@ -223,23 +223,27 @@ TEST_F(Orvexa3, HdmiModeCountsWhateverFollowsTheKeyword)
 // From start to the report, exactly the commands the run needs, in order.
 TEST_F(Orvexa3, HdmiAutoSendsExactlyItsCommandsAndTransfersAndStopsOnSigint)
 {
-    auto result = run_until_interrupted({"hdmi", "auto", "spdif"}, audio_report(SPDIF_PORT) + "\n");
+    auto result = run_until_interrupted({"hdmi", "auto"}, audio_report(I2S_PORT) + "\n");
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_THAT(result.out, HasSubstr("\n<> Auto Detected: 1920x1080P 60Hz [16:9]\n"));
     EXPECT_THAT(result.out, EndsWith(video_report(HDMI, v1920x1080p_60Hz, HDMI_PIXEL_RATIO_16_9) +
-                                     audio_report(SPDIF_PORT) + "\nsighandler\n"));
+                                     audio_report(I2S_PORT) + "\nsighandler\n"));
 
     const uint32_t expected[] = {
         HDMI_IOC_SET_HDMIMODE,
         // video: LCD controller, transmitter, pixel limit, PHY-ready poll
         HDMI_IOC_SET_LCDCTIMING, HDMI_IOC_SET_PIXELASPECTRATIO, HDMI_IOC_SET_VIDEOMODE, HDMI_IOC_SET_VIDEOFORMAT,
         HDMI_IOC_SET_COLORSPACE, HDMI_IOC_SET_COLORDEPTH, HDMI_IOC_SET_PIXELLIMIT, HDMI_IOC_GET_PHYSTATUS,
-        // audio from the S/PDIF input
-        AUDIO_IOC_DISABLE_INPUT, AUDIO_IOC_SET_SPDIFCODING, AUDIO_IOC_SET_INPUTPORT, HDMI_IOC_SET_AUDIOCHANNELNUM,
+        // audio from the I2S input: channel status, I2S format, then the packets
+        AUDIO_IOC_DISABLE_INPUT, AUDIO_IOC_SET_SAMPLEFREQ, AUDIO_IOC_SET_CHANNELNUM, AUDIO_IOC_SET_CODINGTYPE,
+        AUDIO_IOC_SET_FORMATCODE, AUDIO_IOC_SET_WORDLENGTH, AUDIO_IOC_SET_LPCMWORDLEN, AUDIO_IOC_UPDATE_CUV,
+        AUDIO_IOC_SET_I2SPARAMETER, AUDIO_IOC_SET_INPUTPORT, HDMI_IOC_SET_AUDIOCHANNELNUM,
         HDMI_IOC_SET_AUDIOSAMPLEFREQ, HDMI_IOC_CLEAR_AUI_SAMPLEFREQ, HDMI_IOC_SET_AUDIOPACKETTYPE,
         // start, then the report's read-backs
         HDMI_IOC_STOP, HDMI_IOC_START, HDMI_IOC_GET_VIDEOCONFIG, AUDIO_IOC_GET_INPUTPORT, AUDIO_IOC_GET_FORMATCODE,
-        HDMI_IOC_GET_AUDIOCHANNELNUM, HDMI_IOC_GET_AUDIOSAMPLEFREQ, HDMI_IOC_GET_AUDIOPACKETTYPE,
+        AUDIO_IOC_GET_SAMPLEFREQ, AUDIO_IOC_GET_CHANNELNUM, AUDIO_IOC_GET_CODINGTYPE, AUDIO_IOC_GET_LPCMWORDLEN,
+        AUDIO_IOC_GET_I2SPARAMETER, HDMI_IOC_GET_AUDIOCHANNELNUM, HDMI_IOC_GET_AUDIOSAMPLEFREQ,
+        HDMI_IOC_GET_AUDIOPACKETTYPE,
         // after SIGINT
         HDMI_IOC_STOP};
     EXPECT_THAT(commands(), ElementsAreArray(expected));
@@ -255,6 +259,19 @@ TEST_F(Orvexa3, HdmiAutoSendsExactlyItsCommandsAndTransfersAndStopsOnSigint)
     // Stopped and closed; the EDID and hot-plug devices are left to the exit.
     EXPECT_EQ(d["registers"]["0xf0255000"].get<int>() & 1, 0);
     EXPECT_THAT(d["open_devices"].get<std::vector<std::string>>(), Not(::testing::Contains("/dev/hdmi")));
+}
+
+TEST_F(Orvexa3, SpdifInputSendsOnlyTheSpdifCodingBeforeTheInputPort)
+{
+    auto result = run_until_interrupted({"hdmi", "auto", "spdif"}, audio_report(SPDIF_PORT) + "\n");
+    EXPECT_EQ(result.exit_status, 0);
+    auto all = commands();
+    auto disable = std::find(all.begin(), all.end(), AUDIO_IOC_DISABLE_INPUT);
+    ASSERT_NE(disable, all.end());
+    EXPECT_THAT(std::vector<uint32_t>(disable, disable + 3),
+                ElementsAreArray({AUDIO_IOC_DISABLE_INPUT, AUDIO_IOC_SET_SPDIFCODING, AUDIO_IOC_SET_INPUTPORT}));
+    EXPECT_FALSE(sent(AUDIO_IOC_SET_I2SPARAMETER));
+    EXPECT_EQ(dump()["spdif"]["operation"], "searching");
 }
 
 TEST_F(Orvexa3, AutoOnAnHdmiSinkRunsHdmi)
