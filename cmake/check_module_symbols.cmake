@@ -1,0 +1,36 @@
+cmake_minimum_required(VERSION 3.25)
+# The loadable module may resolve nothing but the kernel services that
+# modules/hdmi/kernel.h declares, besides what the compiler itself emits
+# (block copies, the ARM EABI helpers, sanitizer hooks in sanitizer builds).
+#   cmake -DNM=nm -DMODULE=kestrix.so -DKERNEL_H=modules/hdmi/kernel.h -P check_module_symbols.cmake
+file(READ ${KERNEL_H} header)
+string(REGEX MATCHALL "extern \"C\"[^;(]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(" declarations "${header}")
+set(declared "")
+foreach(declaration ${declarations})
+  string(REGEX REPLACE ".*[ *]([A-Za-z_][A-Za-z0-9_]*)\\($" "\\1" name "${declaration}")
+  list(APPEND declared ${name})
+endforeach()
+
+execute_process(COMMAND ${NM} -D --undefined-only ${MODULE}
+                OUTPUT_VARIABLE undefined RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${MODULE}")
+endif()
+string(REPLACE "\n" ";" lines "${undefined}")
+set(foreign "")
+foreach(line ${lines})
+  string(REGEX REPLACE "^ *[A-Za-z] +" "" symbol "${line}")
+  string(REGEX REPLACE "@.*$" "" symbol "${symbol}")
+  if(symbol STREQUAL "" OR line MATCHES "^ *w ")
+    continue()
+  endif()
+  if(symbol IN_LIST declared OR symbol MATCHES "^(memcpy|memset|memmove|__aeabi_.*|__asan_.*|__ubsan_.*|__tsan_.*|__sanitizer_.*|__sancov_.*)$")
+    continue()
+  endif()
+  list(APPEND foreign ${symbol})
+endforeach()
+if(foreign)
+  message(FATAL_ERROR "kestrix resolves symbols outside kernel.h: ${foreign}")
+endif()
+list(LENGTH declared count)
+message(STATUS "kestrix resolves only kernel services (${count} declared)")
