@@ -41,12 +41,14 @@ int32_t VideoModeDetect(void)
 
 namespace {
 
-// What the framebuffer holds; records that could not be read show 0.
-void print_geometry(int fd)
+// Reads and prints what the framebuffer holds; records that could not be
+// read show 0. Answers whether the variable information was read.
+bool print_geometry(int fd, fb_var_screeninfo* out)
 {
     fb_var_screeninfo var{};
     fb_fix_screeninfo fix{};
-    if (fd < 0 || sys::ioctl(fd, FBIOGET_VSCREENINFO, &var) != 0)
+    bool read = fd >= 0 && sys::ioctl(fd, FBIOGET_VSCREENINFO, &var) == 0;
+    if (!read)
         var = {};
     if (fd < 0 || sys::ioctl(fd, FBIOGET_FSCREENINFO, &fix) != 0)
         fix = {};
@@ -57,6 +59,8 @@ void print_geometry(int fd)
     printf("bpp        : %d\n", static_cast<int>(var.bits_per_pixel));
     printf("base       : %lx\n", static_cast<unsigned long>(fix.smem_start));
     printf("buffer mem len : %d\n", static_cast<int>(fix.smem_len));
+    *out = var;
+    return read;
 }
 
 }  // namespace
@@ -64,17 +68,17 @@ void print_geometry(int fd)
 int32_t fb_resolution_set(int32_t width, int32_t height)
 {
     int fd = sys::open("/dev/fb0", O_RDWR);
-    print_geometry(fd);
-
     fb_var_screeninfo var{};
-    if (fd >= 0 && sys::ioctl(fd, FBIOGET_VSCREENINFO, &var) == 0) {
+    // Only the size changes; depth, offsets and timings go back as read. What
+    // could not be read is not written back.
+    if (print_geometry(fd, &var)) {
         var.xres = var.xres_virtual = static_cast<uint32_t>(width);
         var.yres = var.yres_virtual = static_cast<uint32_t>(height);
         sys::ioctl(fd, FBIOPUT_VSCREENINFO, &var);
     }
     printf("PUT VSCREENINFO: xres(%d), yres(%d)", width, height);
 
-    print_geometry(fd);
+    print_geometry(fd, &var);
     if (fd >= 0)
         sys::close(fd);
     return 1;
