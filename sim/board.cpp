@@ -39,6 +39,20 @@ std::string hex32(uint32_t value)
     return text;
 }
 
+std::string bytes_as_latin1(const std::string& bytes)
+{
+    std::string text;
+    for (unsigned char byte : bytes) {
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
 // The board booted from the environment for a program that uses sys.h
 // without making a board of its own; it is dropped (and dumped) at exit.
 std::unique_ptr<Board>& environment_board()
@@ -459,7 +473,13 @@ nlohmann::json Board::dump() const
                         {"value", access.value}});
     out["mmio"] = mmio;
 
-    out["kernel_log"] = kernel_log();
+    // Kernel log texts are bytes, not always UTF-8 (the S/PDIF receiver's
+    // message carries a single 0xE5); each byte becomes the character of that
+    // code point, so the JSON is valid and the bytes can be read back.
+    json log = json::array();
+    for (const auto& text : kernel_log())
+        log.push_back(bytes_as_latin1(text));
+    out["kernel_log"] = log;
 
     json commands = json::array();
     for (const auto& command : hdmi_commands())

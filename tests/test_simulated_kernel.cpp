@@ -163,6 +163,10 @@ TEST(Interrupts, SharedLineReachesEveryHandlerAndFreeNeedsTheSameCookie)
 TEST(KernelLog, KeepsTextsAsWrittenLevelIncluded)
 {
     sim::Board board(test::test_config(false));
+    printk("<6>byte \xE5 kept\n");
+    EXPECT_EQ(board.kernel_log().back(), "<6>byte \xE5 kept\n");
+    // The dump carries each byte as the character of its code point.
+    EXPECT_EQ(board.dump()["kernel_log"].back(), "<6>byte \u00e5 kept\n");
     printk("<6>value %d%s", 42, "\n");
     EXPECT_EQ(board.kernel_log().back(), "<6>value 42\n");
     auto fresh = board.take_new_log();
