@@ -21,10 +21,15 @@ struct CEADataBlock {
     uint8_t tag;
     uint8_t length;    // L as the header says
     uint8_t size;      // bytes of the block inside the extension: L + 1 unless cut off at its end
+    uint8_t room;      // bytes from the header byte to the end of the extension
 };
 
 // Whether byte n of the block (counted from the header byte) exists.
 inline bool CEAHasByte(const CEADataBlock& block, unsigned n) { return n < block.size; }
+
+// Whether byte n counted from the block's header byte lies inside the
+// extension, be it the block's own or one of the blocks after it.
+inline bool CEAInExtension(const CEADataBlock& block, unsigned n) { return n < block.room; }
 
 inline CEADataBlock CEADataBlockAt(const uint8_t* extension, uint8_t offset)
 {
@@ -32,7 +37,7 @@ inline CEADataBlock CEADataBlockAt(const uint8_t* extension, uint8_t offset)
     const unsigned length = header & 0x1F;
     const unsigned room = EDID_BLOCK_SIZE - offset;
     return {extension + offset, offset, static_cast<uint8_t>(header >> 5), static_cast<uint8_t>(length),
-            static_cast<uint8_t>(length + 1 < room ? length + 1 : room)};
+            static_cast<uint8_t>(length + 1 < room ? length + 1 : room), static_cast<uint8_t>(room)};
 }
 
 struct CEADataBlockWalk {

@@ -33,13 +33,14 @@ void StoreBlock(std::array<uint8_t, N>& field, const CEADataBlock& block, size_t
     std::copy_n(block.p, count, field.begin());
 }
 
-// Copies the header byte and the payload bytes the block has into field;
-// those it lacks read 0, so that nothing is taken from the next block.
+// Copies the header byte and the N - 1 bytes after it into field, whatever
+// the block's length says: a shorter block lends the bytes of the one after
+// it. Bytes past the end of the extension read 0.
 template <size_t N>
 void StoreFixedBlock(std::array<uint8_t, N>& field, const CEADataBlock& block)
 {
     field.fill(0);
-    StoreBlock(field, block, N - 1);
+    std::copy_n(block.p, std::min(N, size_t{block.room}), field.begin());
 }
 
 void PrintBlockHead(const char* name, const CEADataBlock& block)

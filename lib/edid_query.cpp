@@ -295,8 +295,9 @@ int32_t EDIDAudioModeSupport(const HDMIAudioParameter* pAudio)
         for (CEADataBlock block; CEANextDataBlock(walk, block);) {
             if (block.tag != CEA_TAG_AUDIO)
                 continue;
-            // 3-byte descriptors from byte 1; the two bytes consulted must be the block's own.
-            for (unsigned at = 1; at < block.length + 1u && CEAHasByte(block, at + 1); at += 3) {
+            // 3-byte descriptors from byte 1, while a descriptor starts inside
+            // the block; the rate byte is read wherever it lies in the extension.
+            for (unsigned at = 1; at < block.length + 1u && CEAInExtension(block, at + 1); at += 3) {
                 const uint8_t format = (block.p[at] >> 3) & 0x0F;
                 const int32_t channels_less_one = block.p[at] & 0x07;
                 if (format == pAudio->formatCode && channels_less_one >= pAudio->channelNum - 1 && known_rate &&

@@ -255,7 +255,11 @@ TEST_F(EdidAcquisition, ASpeakerBlockWithReservedBitsBecomesTheEmptyFormAndTheWa
     EXPECT_EQ(EDIDCache().cea->videoBlock[1], 0x10);
 }
 
-TEST_F(EdidAcquisition, AnEmptySpeakerOrAudioBlockTakesNothingFromTheNextBlock)
+// The audio and speaker records are the header byte and the three bytes
+// after it, whatever the block's length: a shorter block lends the bytes of
+// the next, and a speaker record whose reserved bytes are not 0 is the
+// empty form.
+TEST_F(EdidAcquisition, AShortSpeakerOrAudioBlockTakesTheFollowingBytes)
 {
     EdidBuilder edid;
     size_t cea = edid.add_cea();
@@ -265,7 +269,7 @@ TEST_F(EdidAcquisition, AnEmptySpeakerOrAudioBlockTakesNothingFromTheNextBlock)
     open_sink(edid.bytes());
     EXPECT_EQ(read().first, 1);
     EXPECT_EQ(EDIDCache().cea->speakerBlock, (std::array<uint8_t, 4>{0x80, 0, 0, 0}));
-    EXPECT_EQ(EDIDCache().cea->audioBlock, (std::array<uint8_t, 4>{0x20, 0, 0, 0}));
+    EXPECT_EQ(EDIDCache().cea->audioBlock, (std::array<uint8_t, 4>{0x20, 0x43, 0x10, 0x20}));
 }
 
 TEST_F(EdidAcquisition, AnExtensionWithoutDataBlocksKeepsTheTimingsOfAnEarlierOne)

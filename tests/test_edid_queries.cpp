@@ -232,6 +232,20 @@ TEST_F(EdidQueries, AnAudioFormatNeedsItsCodeEnoughChannelsAndTheRateBit)
     EXPECT_EQ(supports(audio(DTS_FORMAT, CH_2, SF_48KHZ)), 0);
 }
 
+TEST_F(EdidQueries, ADescriptorStartingInsideAShortAudioBlockTakesItsRateFromTheNextBytes)
+{
+    EdidBuilder edid;
+    // L = 1: the descriptor's first byte is the block's own (LPCM, 2 channels),
+    // its rate byte is the next block's header 0x42 (44.1 and 192 kHz).
+    size_t cea = edid.add_cea();
+    edid.add_data_block(cea, data_block(test::kAudioBlock, {0x09}));
+    edid.add_data_block(cea, data_block(test::kVideoBlock, {0x10, 0x04}));
+    open_sink(edid.bytes());
+    EXPECT_EQ(supports(audio(LPCM_FORMAT, CH_2, SF_44KHZ)), 1);
+    EXPECT_EQ(supports(audio(LPCM_FORMAT, CH_2, SF_192KHZ)), 1);
+    EXPECT_EQ(supports(audio(LPCM_FORMAT, CH_2, SF_48KHZ)), 0);
+}
+
 TEST_F(EdidQueries, FormatsOutsideTheTableAreNotSupported)
 {
     open_sink(EdidBuilder().set(0, 35, {0xFF}).descriptor(0, dtd(test::timing_1080p60())).bytes());
