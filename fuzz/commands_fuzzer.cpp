@@ -257,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     sim::BoardConfig config = fuzz::fast_config();
     config.edid = std::vector<uint8_t>{};  // the commands do not reach the sink
-    sim::Board& board = fuzz::fresh_board(std::move(config));
+    sim::Board board(std::move(config));
     const int fd = sys::open("/dev/hdmi", O_RDWR);
     if (fd < 0) {
         for (const std::string& line : board.kernel_log())

@@ -6,13 +6,9 @@
 namespace fuzz {
 
 // A board of one input, as fast as it goes: nothing dumped, delays counted
-// and not waited for.
+// and not waited for. Each input boots its own, so that it runs alike
+// whatever ran before it.
 sim::BoardConfig fast_config();
-
-// Drops the previous input's board and boots this one. A board lives until
-// the next input: the fuzzer reads the loaded module's coverage after each
-// input, and unloading it would unmap what it reads.
-sim::Board& fresh_board(sim::BoardConfig config);
 
 // The program's standard output goes to /dev/null: what it prints is not
 // what the harnesses check.
