@@ -89,7 +89,9 @@ TEST_F(SimulatedKernel, UserCopiesRunningOffTheEndOfAMappingReportWhatWasLeft)
     auto* pages = static_cast<uint8_t*>(
         mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
-    munmap(pages + page, page);
+    // Kept reserved without access: a page given back could be mapped again
+    // by the time the copy runs.
+    mprotect(pages + page, page, PROT_NONE);
 
     struct Case {
         const char* what;
@@ -105,7 +107,7 @@ TEST_F(SimulatedKernel, UserCopiesRunningOffTheEndOfAMappingReportWhatWasLeft)
         EXPECT_GE(copy_from_user(kernel, c.user, sizeof kernel), c.at_least_left);
         EXPECT_GE(copy_to_user(c.user, kernel, sizeof kernel), c.at_least_left);
     }
-    munmap(pages, page);
+    munmap(pages, 2 * page);
 }
 
 TEST_F(SimulatedKernel, UserCopiesMoveEveryByteOfACopyLargerThanAPipeHolds)
