@@ -58,9 +58,9 @@ private:
 };
 
 // What the driver did, as the fuzzer's extra coverage: the module is not
-// instrumented (the board unloads it after every input), so each command's
-// answer and each register it read or wrote, and whether it wrote zero,
-// count as features.
+// instrumented (the board unloads it after every input), so each step's
+// answer and each register the driver read or wrote in it, and whether the
+// value was zero, count as features.
 constexpr size_t kDriverFeatures = size_t{1} << 16;
 __attribute__((section("__libfuzzer_extra_counters"), used)) uint8_t g_driver_features[kDriverFeatures];
 
@@ -72,8 +72,12 @@ void feature(uint32_t a, uint32_t b)
         ++counter;
 }
 
-// A command of the tables by its place in them; every other number is one
-// "unknown" command, so that a new number alone is nothing new.
+// Steps as features: a command of the tables by its place in them, every
+// other number as one "unknown" command (so that a new number alone is
+// nothing new), then the power requests and the interrupts.
+constexpr uint32_t kPowerStep = tools::kCommandNames.size() + 1;
+constexpr uint32_t kInterruptStep = kPowerStep + 1;
+
 uint32_t command_feature(uint32_t cmd)
 {
     for (size_t i = 0; i < tools::kCommandNames.size(); ++i)
@@ -82,12 +86,11 @@ uint32_t command_feature(uint32_t cmd)
     return 0;
 }
 
-void record_features(sim::Board& board, uint32_t cmd, int result)
+void record_features(sim::Board& board, uint32_t step, uint32_t answer)
 {
-    const uint32_t command = command_feature(cmd);
-    feature(command, static_cast<uint32_t>(result == 0 ? 0 : errno));
+    feature(step, answer);
     for (const sim::MmioAccess& access : board.registers().trace())
-        feature(command << 24 ^ access.addr, (access.write ? 2u : 0u) | (access.value == 0 ? 1u : 0u));
+        feature(step << 24 ^ access.addr, (access.write ? 2u : 0u) | (access.value == 0 ? 1u : 0u));
     board.registers().clear_trace();
 }
 
@@ -232,15 +235,16 @@ void send_command(sim::Board& board, int fd, Input& in, uint32_t cmd)
     make_argument(in, cmd, arg);
     const int result = sys::ioctl(fd, cmd, arg.address);
     check_answer(cmd, result);
-    record_features(board, cmd, result);
+    record_features(board, command_feature(cmd), static_cast<uint32_t>(result == 0 ? 0 : errno));
 }
 
 void power_request(sim::Board& board, Input& in)
 {
     static constexpr int kRequests[] = {PWR_CMD_OFF, PWR_CMD_ON, PWR_CMD_GETSTATUS, -1, 3};
-    const uint8_t request = in.byte();
+    const int request = kRequests[in.byte() % std::size(kRequests)];
     stpwrinfo info{};
-    board.power_command(DEVICE_HDMI, kRequests[request % std::size(kRequests)], in.byte() % 2 ? &info : nullptr);
+    const int result = board.power_command(DEVICE_HDMI, request, in.byte() % 2 ? &info : nullptr);
+    record_features(board, kPowerStep, static_cast<uint32_t>(request) << 8 ^ static_cast<uint32_t>(result));
 }
 
 constexpr size_t kMaxSteps = 64;
@@ -278,11 +282,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 6:
             power_request(board, in);
-            record_features(board, ~0u, 0);
             break;
         case 7:
-            feature(~0u, static_cast<uint32_t>(board.raise_spdif_interrupt(in.byte())));
-            record_features(board, ~1u, 0);
+            record_features(board, kInterruptStep, static_cast<uint32_t>(board.raise_spdif_interrupt(in.byte())));
             break;
         default:
             cmd = table_command(in);
