@@ -128,8 +128,10 @@ Board* Board::current_if_any() { return g_current.load(); }
 
 void Board::boot()
 {
-    ddc_ = std::make_unique<DdcBus>(
-        load_edid_file(config_.edid_path.empty() ? DEFAULT_SINK_EDID_PATH : config_.edid_path), config_.faults);
+    std::vector<uint8_t> edid = config_.edid ? *config_.edid
+                                : load_edid_file(config_.edid_path.empty() ? DEFAULT_SINK_EDID_PATH
+                                                                            : config_.edid_path);
+    ddc_ = std::make_unique<DdcBus>(std::move(edid), config_.faults);
     add_node("/dev/i2c-ddc", [this](int) { return ddc_->open(); });
     add_dump_section(ddc_.get());
     // LCD controller select bit: which controller feeds the transmitter.

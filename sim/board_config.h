@@ -3,10 +3,12 @@
 // HDMI_SIM_POWER, HDMI_SIM_DUMP) or set directly by tests.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -36,11 +38,16 @@ private:
 
 struct BoardConfig {
     std::string edid_path;  // empty: the board's default sink
+    // The sink's EDID memory itself, in place of any file.
+    std::optional<std::vector<uint8_t>> edid;
     bool cable = true;
     Faults faults;
     int lcdc = 0;             // the LCD controller that feeds the transmitter
     bool power_on_boot = true;
     std::string dump_path;    // empty: no dump at exit
+    // false: the driver's delays are counted but not waited for, for a
+    // caller that drives the board as fast as it can (a fuzzer).
+    bool wait_delays = true;
 
     static BoardConfig from_environment();
 };

@@ -18,8 +18,10 @@ Board& board() { return Board::current(); }
 
 void delay(unsigned int msecs)
 {
-    board().record_delay(msecs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(msecs));
+    Board& current = board();
+    current.record_delay(msecs);
+    if (current.config().wait_delays)
+        std::this_thread::sleep_for(std::chrono::milliseconds(msecs));
 }
 
 }  // namespace

@@ -1,10 +1,5 @@
 #include "sink_fixture.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-
 #include "lib/libedid.h"
 #include "output_capture.h"
 
@@ -20,9 +15,6 @@ void SinkTest::close_sink()
         opened_ = false;
     }
     board_.reset();
-    if (!edid_path_.empty())
-        unlink(edid_path_.c_str());
-    edid_path_.clear();
 }
 
 void SinkTest::boot_board(sim::BoardConfig config)
@@ -33,18 +25,10 @@ void SinkTest::boot_board(sim::BoardConfig config)
 
 void SinkTest::boot(const Bytes& edid, const std::string& faults)
 {
-    close_sink();
-    char name[] = "/tmp/hdmi-test-edid-XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, edid.data(), edid.size()), static_cast<ssize_t>(edid.size()));
-    close(fd);
-
     sim::BoardConfig config;
-    config.edid_path = name;
+    config.edid = edid;
     config.faults = sim::Faults::parse(faults);
     boot_board(std::move(config));
-    edid_path_ = name;
 }
 
 void SinkTest::open_access()

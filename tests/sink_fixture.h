@@ -34,7 +34,6 @@ private:
     void boot_board(sim::BoardConfig config);
     void open_access();
 
-    std::string edid_path_;
     std::unique_ptr<sim::Board> board_;
     bool opened_ = false;
 };

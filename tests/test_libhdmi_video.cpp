@@ -357,7 +357,9 @@ TEST_F(DeviceAccess, EveryOperationIsRefusedWhileClosed)
     };
     for (const auto& [name, operation] : operations) {
         int result = 1;
-        std::string out = stdout_of([&] { result = operation(); });
+        // A named reference: clang 14 does not let a lambda capture a structured binding.
+        const auto& run = operation;
+        std::string out = stdout_of([&] { result = run(); });
         EXPECT_EQ(result, 0) << name;
         EXPECT_EQ(out, "") << name;
     }

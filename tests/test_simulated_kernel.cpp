@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -89,7 +90,9 @@ TEST_F(SimulatedKernel, UserCopiesRunningOffTheEndOfAMappingReportWhatWasLeft)
     auto* pages = static_cast<uint8_t*>(
         mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
-    munmap(pages + page, page);
+    // Kept reserved without access: a page given back could be mapped again
+    // by the time the copy runs.
+    mprotect(pages + page, page, PROT_NONE);
 
     struct Case {
         const char* what;
@@ -105,7 +108,7 @@ TEST_F(SimulatedKernel, UserCopiesRunningOffTheEndOfAMappingReportWhatWasLeft)
         EXPECT_GE(copy_from_user(kernel, c.user, sizeof kernel), c.at_least_left);
         EXPECT_GE(copy_to_user(c.user, kernel, sizeof kernel), c.at_least_left);
     }
-    munmap(pages, page);
+    munmap(pages, 2 * page);
 }
 
 TEST_F(SimulatedKernel, UserCopiesMoveEveryByteOfACopyLargerThanAPipeHolds)
@@ -120,6 +123,43 @@ TEST_F(SimulatedKernel, UserCopiesMoveEveryByteOfACopyLargerThanAPipeHolds)
     std::vector<uint8_t> back(user.size());
     EXPECT_EQ(copy_to_user(back.data(), kernel.data(), kernel.size()), 0u);
     EXPECT_EQ(back, user);
+}
+
+// A copy out that stops at an inaccessible page leaves the bytes it could
+// not deliver behind in the board; the next copy must not receive them.
+TEST_F(SimulatedKernel, AUserCopyThatFailsPartWayLeavesNothingForTheNextOne)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto* pages = static_cast<uint8_t*>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    mprotect(pages + page, page, PROT_NONE);
+
+    std::vector<uint8_t> stale(3 * page, 0xEE);
+    EXPECT_NE(copy_to_user(pages + page - 16, stale.data(), stale.size()), 0u);
+    const uint32_t kernel = 0x12345678;
+    uint32_t user = 0;
+    EXPECT_EQ(copy_to_user(&user, &kernel, sizeof kernel), 0u);
+    EXPECT_EQ(user, kernel);
+    uint32_t in = 0;
+    EXPECT_EQ(copy_from_user(&in, &kernel, sizeof kernel), 0u);
+    EXPECT_EQ(in, kernel);
+    munmap(pages, 2 * page);
+}
+
+TEST(Delays, ABoardThatDoesNotWaitStillCountsEveryDelay)
+{
+    sim::BoardConfig config = test::test_config();
+    config.wait_delays = false;
+    sim::Board board(std::move(config));
+    const unsigned long count = board.delay_count();
+    const unsigned long total = board.delay_total_ms();
+    const auto start = std::chrono::steady_clock::now();
+    mdelay(300);
+    msleep(300);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(board.delay_count() - count, 2u);
+    EXPECT_EQ(board.delay_total_ms() - total, 600u);
 }
 
 std::atomic<int> g_first_calls{0};

@@ -1,0 +1,299 @@
+// The device commands under a fuzzer: the input is a sequence of commands
+// sent to "/dev/hdmi" on a booted board, with power-manager requests and
+// S/PDIF receiver interrupts between them. After each step the driver's
+// records are read back and must hold values their setters accept (or the
+// value they start with); the fuzzer is stopped when one does not.
+//
+// A step is one kind byte (its value modulo 8: 0-3, 4, 5, 6, 7 in the order
+// below), then what the kind needs:
+//   command from the tables:  index byte, argument
+//   near-miss of one:         index byte, change byte, argument
+//   any number:               4 bytes, little-endian, argument
+//   power manager request:    request byte, whether to pass a record
+//   S/PDIF interrupt:         the status byte the receiver latches
+// and an argument is one byte saying what the driver is handed (the
+// command's size read from its number):
+//   0 the bytes that follow   1 a small number: one byte, widened
+//   2 a record whose end lies on an inaccessible page (a length byte)
+//   3 null                    4 an address nothing maps
+// Input that runs out reads as zeros.
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness_board.h"
+#include "lib/sys.h"
+#include "modules/hdmi/audio.h"
+#include "modules/hdmi/hdmi.h"
+#include "sim/user_copy.h"
+#include "tests/straddling_buffer.h"
+#include "tools/command_names.h"
+
+namespace {
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool empty() const { return at_ >= size_; }
+    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    uint32_t word()
+    {
+        uint32_t value = 0;
+        for (unsigned n = 0; n < 4; ++n)
+            value |= static_cast<uint32_t>(byte()) << (8 * n);
+        return value;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+// What the driver did, as the fuzzer's extra coverage: the module is not
+// instrumented (the board unloads it after every input), so each step's
+// answer and each register the driver read or wrote in it, and whether the
+// value was zero, count as features.
+constexpr size_t kDriverFeatures = size_t{1} << 16;
+__attribute__((section("__libfuzzer_extra_counters"), used)) uint8_t g_driver_features[kDriverFeatures];
+
+void feature(uint32_t a, uint32_t b)
+{
+    const uint32_t hash = (a * 0x9E3779B1u) ^ (b * 0x85EBCA77u);
+    uint8_t& counter = g_driver_features[(hash ^ hash >> 16) % kDriverFeatures];
+    if (counter != 0xFF)
+        ++counter;
+}
+
+// Steps as features: a command of the tables by its place in them, every
+// other number as one "unknown" command (so that a new number alone is
+// nothing new), then the power requests and the interrupts.
+constexpr uint32_t kPowerStep = tools::kCommandNames.size() + 1;
+constexpr uint32_t kInterruptStep = kPowerStep + 1;
+
+uint32_t command_feature(uint32_t cmd)
+{
+    for (size_t i = 0; i < tools::kCommandNames.size(); ++i)
+        if (tools::kCommandNames[i].number == cmd)
+            return static_cast<uint32_t>(i + 1);
+    return 0;
+}
+
+void record_features(sim::Board& board, uint32_t step, uint32_t answer)
+{
+    feature(step, answer);
+    for (const sim::MmioAccess& access : board.registers().trace())
+        feature(step << 24 ^ access.addr, (access.write ? 2u : 0u) | (access.value == 0 ? 1u : 0u));
+    board.registers().clear_trace();
+}
+
+constexpr uint32_t kDirShift = 30;
+constexpr uint32_t kSizeShift = 16;
+constexpr uint32_t kSizeMask = (1u << hdmi_ioc::kSizeBits) - 1;
+
+uint32_t table_command(Input& in) { return tools::kCommandNames[in.byte() % tools::kCommandNames.size()].number; }
+
+// The same type changed where a caller's build could differ: another size
+// (of the records and scalars the commands take, or one off), another
+// direction, a neighbouring index, the other family.
+uint32_t near_miss(uint32_t cmd, uint8_t change)
+{
+    static constexpr uint32_t kSizes[] = {0, 1, 2, 4, 8, 12, 24, 36, 40, 92};
+    const uint32_t size = hdmi_ioc::size_of(cmd);
+    auto with_size = [cmd](uint32_t s) { return (cmd & ~(kSizeMask << kSizeShift)) | (s & kSizeMask) << kSizeShift; };
+    switch (change % 6) {
+    case 0:
+        return with_size(kSizes[(change / 6) % std::size(kSizes)]);
+    case 1:
+        return with_size(size + 1);
+    case 2:
+        return with_size(size - 1);
+    case 3:
+        return (cmd & ~(3u << kDirShift)) | static_cast<uint32_t>(change / 6 % 4) << kDirShift;
+    case 4:
+        return (cmd & ~0xFFu) | ((cmd + (change & 0x80 ? 0xFFu : 1u)) & 0xFFu);
+    default:
+        return cmd ^ (static_cast<uint32_t>('h' ^ 'a') << 8);
+    }
+}
+
+// What the driver is handed for one command; owns what it points to.
+struct Argument {
+    uintptr_t address = 0;
+    std::unique_ptr<uint8_t[]> exact;  // exactly the command's size: a copy past it is seen
+    std::unique_ptr<test::StraddlingBuffer> straddling;
+};
+
+void make_argument(Input& in, uint32_t cmd, Argument& arg)
+{
+    const size_t size = hdmi_ioc::size_of(cmd);
+    switch (in.byte() % 5) {
+    case 0:
+        arg.exact.reset(new uint8_t[size]);
+        for (size_t i = 0; i < size; ++i)
+            arg.exact[i] = in.byte();
+        arg.address = reinterpret_cast<uintptr_t>(arg.exact.get());
+        return;
+    case 1: {
+        arg.exact.reset(new uint8_t[size]());
+        const uint32_t value = in.byte();
+        std::memcpy(arg.exact.get(), &value, std::min(size, sizeof value));
+        arg.address = reinterpret_cast<uintptr_t>(arg.exact.get());
+        return;
+    }
+    case 2: {
+        uint8_t record[4096] = {};
+        const size_t readable = std::min<size_t>(size == 0 ? 0 : in.byte() % size, sizeof record);
+        arg.straddling = std::make_unique<test::StraddlingBuffer>(record, readable);
+        arg.address = arg.straddling->address();
+        return;
+    }
+    case 3:
+        arg.address = 0;
+        return;
+    default:
+        arg.address = sim::inaccessible_address();
+        return;
+    }
+}
+
+[[noreturn]] void finding(const char* what, uint32_t cmd, long value)
+{
+    std::fprintf(stderr, "commands fuzzer: %s (after command 0x%08x): %ld\n", what, cmd, value);
+    std::abort();
+}
+
+void check_answer(uint32_t cmd, int result)
+{
+    if (result == 0)
+        return;
+    // The driver answers 0, -EFAULT, -EINVAL, -EIO or -EBUSY; the board
+    // hands any other failure back as what it is.
+    if (result != -1 || (errno != EFAULT && errno != EINVAL && errno != EIO && errno != EBUSY))
+        finding("command answered neither 0 nor one of the driver's errors", cmd, errno);
+}
+
+template <typename T>
+T get(int fd, uint32_t getter, uint32_t after)
+{
+    T value{};
+    if (sys::ioctl(fd, getter, &value) != 0)
+        finding("a getter failed on a valid record", after, static_cast<long>(getter));
+    return value;
+}
+
+void expect_within(const char* record, long value, long low, long high, uint32_t after)
+{
+    if (value < low || value > high) {
+        std::fprintf(stderr, "commands fuzzer: %s out of %ld..%ld\n", record, low, high);
+        finding("a record holds what its setter refuses", after, value);
+    }
+}
+
+// The records whose setters refuse values; those recorded as given (mode,
+// format, audio format code, LPCM word length, I2S record) are not checked.
+void check_records(int fd, uint32_t after)
+{
+    const auto video = get<HDMIVideoParameter>(fd, HDMI_IOC_GET_VIDEOCONFIG, after);
+    expect_within("colour space", video.colorSpace, HDMI_CS_RGB, HDMI_CS_YCBCR422, after);
+    expect_within("colour depth", video.colorDepth, HDMI_CD_36, HDMI_CD_24, after);
+    expect_within("colorimetry", video.colorimetry, HDMI_COLORIMETRY_NO_DATA, HDMI_COLORIMETRY_EXTENDED_xvYCC709,
+                  after);
+    expect_within("aspect ratio", video.pixelAspectRatio, HDMI_PIXEL_RATIO_4_3, HDMI_PIXEL_RATIO_16_9, after);
+    expect_within("pixel limit", get<uint32_t>(fd, HDMI_IOC_GET_PIXELLIMIT, after), HDMI_FULL_RANGE,
+                  HDMI_YCBCR_LIMIT_RANGE, after);
+    expect_within("power status", get<uint32_t>(fd, HDMI_IOC_GET_POWERSTATUS, after), PWR_STATUS_OFF, PWR_STATUS_ON,
+                  after);
+    expect_within("run status", get<uint32_t>(fd, HDMI_IOC_GET_RUNSTATUS, after), 0, 1, after);
+    expect_within("audio packet type", get<uint32_t>(fd, HDMI_IOC_GET_AUDIOPACKETTYPE, after), HDMI_ASP, HDMI_DST,
+                  after);
+    expect_within("audio sample frequency", get<uint32_t>(fd, HDMI_IOC_GET_AUDIOSAMPLEFREQ, after), SF_32KHZ,
+                  SF_192KHZ, after);
+    // 0 until the first channel count is accepted.
+    const auto channels = get<uint32_t>(fd, HDMI_IOC_GET_AUDIOCHANNELNUM, after);
+    if (channels != 0)
+        expect_within("audio channel count", channels, CH_2, CH_8, after);
+    expect_within("audio input port", get<uint32_t>(fd, AUDIO_IOC_GET_INPUTPORT, after), I2S_PORT, DSD_PORT, after);
+    expect_within("channel-status sample frequency", get<uint32_t>(fd, AUDIO_IOC_GET_SAMPLEFREQ, after), SF_32KHZ,
+                  SF_192KHZ, after);
+    expect_within("channel-status coding", get<uint32_t>(fd, AUDIO_IOC_GET_CODINGTYPE, after), CUV_LPCM, CUV_NLPCM,
+                  after);
+    expect_within("channel-status channel number", get<uint32_t>(fd, AUDIO_IOC_GET_CHANNELNUM, after),
+                  CUV_CH_UNDEFINED, CUV_CH_15, after);
+}
+
+void send_command(sim::Board& board, int fd, Input& in, uint32_t cmd)
+{
+    Argument arg;
+    make_argument(in, cmd, arg);
+    const int result = sys::ioctl(fd, cmd, arg.address);
+    check_answer(cmd, result);
+    record_features(board, command_feature(cmd), static_cast<uint32_t>(result == 0 ? 0 : errno));
+}
+
+void power_request(sim::Board& board, Input& in)
+{
+    static constexpr int kRequests[] = {PWR_CMD_OFF, PWR_CMD_ON, PWR_CMD_GETSTATUS, -1, 3};
+    const int request = kRequests[in.byte() % std::size(kRequests)];
+    stpwrinfo info{};
+    const int result = board.power_command(DEVICE_HDMI, request, in.byte() % 2 ? &info : nullptr);
+    record_features(board, kPowerStep, static_cast<uint32_t>(request) << 8 ^ static_cast<uint32_t>(result));
+}
+
+constexpr size_t kMaxSteps = 64;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::discard_standard_output();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    sim::BoardConfig config = fuzz::fast_config();
+    config.edid = std::vector<uint8_t>{};  // the commands do not reach the sink
+    sim::Board board(std::move(config));
+    const int fd = sys::open("/dev/hdmi", O_RDWR);
+    if (fd < 0) {
+        for (const std::string& line : board.kernel_log())
+            std::fprintf(stderr, "%s\n", line.c_str());
+        finding("/dev/hdmi cannot be opened", 0, errno);
+    }
+    Input in(data, size);
+    for (size_t step = 0; step < kMaxSteps && !in.empty(); ++step) {
+        uint32_t cmd = 0;
+        switch (in.byte() % 8) {
+        case 4:
+            cmd = near_miss(table_command(in), in.byte());
+            send_command(board, fd, in, cmd);
+            break;
+        case 5:
+            cmd = in.word();
+            send_command(board, fd, in, cmd);
+            break;
+        case 6:
+            power_request(board, in);
+            break;
+        case 7:
+            record_features(board, kInterruptStep, static_cast<uint32_t>(board.raise_spdif_interrupt(in.byte())));
+            break;
+        default:
+            cmd = table_command(in);
+            send_command(board, fd, in, cmd);
+            break;
+        }
+        check_records(fd, cmd);
+        board.registers().clear_trace();
+    }
+    sys::close(fd);
+    return 0;
+}

@@ -1,0 +1,28 @@
+#include "harness_board.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+sim::BoardConfig fast_config()
+{
+    sim::BoardConfig config;
+    config.wait_delays = false;
+    return config;
+}
+
+void discard_standard_output()
+{
+    std::fflush(stdout);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0) {
+        std::perror("fuzz: /dev/null");
+        std::abort();
+    }
+    close(null);
+}
+
+}  // namespace fuzz
