@@ -126,6 +126,18 @@ CEADataBlock VSDBAt(int32_t position)
                           static_cast<uint8_t>(position % EDID_BLOCK_SIZE));
 }
 
+// Whether extension i is a timing extension with an HDMI VSDB, and that block.
+bool TimingExtensionVSDB(int32_t i, CEADataBlock* vsdb)
+{
+    if (!IsTimingExtension(i))
+        return false;
+    const int32_t position = GetVSDBOffset(i);
+    if (position == 0)
+        return false;
+    *vsdb = VSDBAt(position);
+    return true;
+}
+
 bool Matches(const EDIDDetailedTiming& timing, const VideoParamsItem& row)
 {
     return timing.pixelClock == row.pixelClock && timing.hActive == row.hActive && timing.hBlank == row.hBlank &&
@@ -202,12 +214,9 @@ int32_t CheckColorDepth(ColorDepth depth, ColorSpace space)
         return 0;
     const int32_t extensions = EDIDCache().extensions;
     for (int32_t i = 1; i <= extensions; ++i) {
-        if (!IsTimingExtension(i))
+        CEADataBlock vsdb{};
+        if (!TimingExtensionVSDB(i, &vsdb))
             continue;
-        const int32_t position = GetVSDBOffset(i);
-        if (position == 0)
-            continue;
-        const CEADataBlock vsdb = VSDBAt(position);
         // The shortest VSDB carries no deep-colour flags.
         if (!CEAHasByte(vsdb, 6))
             continue;
@@ -254,9 +263,11 @@ int32_t CheckColorimetry(HDMIColorimetry colorimetry)
 int32_t CheckHDMIMode()
 {
     const int32_t extensions = EDIDCache().extensions;
-    for (int32_t i = 1; i <= extensions; ++i)
-        if (IsTimingExtension(i) && GetVSDBOffset(i) != 0)
+    for (int32_t i = 1; i <= extensions; ++i) {
+        CEADataBlock vsdb{};
+        if (TimingExtensionVSDB(i, &vsdb))
             return 1;
+    }
     return 0;
 }
 
@@ -315,12 +326,9 @@ int32_t EDIDGetCECPhysicalAddress(int32_t* outAddr)
         return 0;
     const int32_t extensions = EDIDCache().extensions;
     for (int32_t i = 1; i <= extensions; ++i) {
-        if (!IsTimingExtension(i))
+        CEADataBlock vsdb{};
+        if (!TimingExtensionVSDB(i, &vsdb))
             continue;
-        const int32_t position = GetVSDBOffset(i);
-        if (position == 0)
-            continue;
-        const CEADataBlock vsdb = VSDBAt(position);
         *outAddr = vsdb.p[4] * 256 + vsdb.p[5];
         return 1;
     }

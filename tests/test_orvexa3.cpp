@@ -282,6 +282,16 @@ TEST_F(Orvexa3, AutoOnAnHdmiSinkRunsHdmi)
     EXPECT_THAT(result.out, HasSubstr(video_report(HDMI, v1280x720p_60Hz, HDMI_PIXEL_RATIO_16_9)));
 }
 
+TEST_F(Orvexa3, AutoAloneOnADviSinkRunsDviAt720p)
+{
+    auto result = run_until_interrupted({"auto"}, video_report(DVI, v1280x720p_60Hz, HDMI_PIXEL_RATIO_16_9) + "\n",
+                                        {{"HDMI_SIM_EDID", kDviMonitor}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_THAT(result.out, HasSubstr("\nRX does not support HDMI mode.\n"));
+    EXPECT_THAT(result.out, Not(HasSubstr("video mode:")));
+    EXPECT_THAT(result.out, Not(HasSubstr("[AideoParms Info.]")));
+}
+
 TEST_F(Orvexa3, AutoOnADviSinkRunsDviWithoutAnyAudio)
 {
     auto result = run_until_interrupted({"auto", "4"}, video_report(DVI, v1280x720p_60Hz, 1) + "\n",
