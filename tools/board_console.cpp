@@ -187,10 +187,10 @@ void BoardConsole::ioctl(const std::vector<std::string>& words)
     uintptr_t arg = 0;
     bool show_out = false;
     if (words.size() == 4) {
-        const std::string& spec = words[3];
-        auto colon = spec.find(':');
-        std::string kind = spec.substr(0, colon);
-        std::string value = colon == std::string::npos ? "" : spec.substr(colon + 1);
+        const std::string& argument = words[3];
+        auto colon = argument.find(':');
+        std::string kind = argument.substr(0, colon);
+        std::string value = colon == std::string::npos ? "" : argument.substr(colon + 1);
         if (kind == "u8" && colon != std::string::npos) {
             buffer.push_back(static_cast<unsigned char>(number(value, 0xFF)));
         } else if (kind == "u32" && colon != std::string::npos) {
@@ -202,12 +202,12 @@ void BoardConsole::ioctl(const std::vector<std::string>& words)
         } else if (kind == "out" && colon != std::string::npos) {
             buffer.resize(number(value, 4096));
             show_out = true;
-        } else if (spec == "null") {
+        } else if (argument == "null") {
             arg = 0;
-        } else if (spec == "bad") {
+        } else if (argument == "bad") {
             arg = sim::inaccessible_address();
         } else {
-            throw ConsoleError("ARG is u8:V, u32:V, bytes:HEX, out:N, null or bad: " + spec);
+            throw ConsoleError("ARG is u8:V, u32:V, bytes:HEX, out:N, null or bad: " + argument);
         }
         if (!buffer.empty())
             arg = reinterpret_cast<uintptr_t>(buffer.data());
