@@ -23,12 +23,6 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 std::string scratch(const std::string& what)
 {
     std::string path = testing::TempDir() + "edidinfo-" + what + "-XXXXXX";
@@ -38,14 +32,13 @@ std::string scratch(const std::string& what)
     return path;
 }
 
-ToolRun edidinfo(const std::string& arguments)
+test::ProcessResult edidinfo(const std::string& arguments)
 {
     std::istringstream words(arguments);
     std::vector<std::string> args;
     for (std::string word; words >> word;)
         args.push_back(word);
-    test::ProcessResult run = test::run_process(EDIDINFO_PATH, args, {});
-    return {run.exit_status, run.out, run.err};
+    return test::run_process(EDIDINFO_PATH, args, {});
 }
 
 std::string sample(const std::string& name) { return std::string(EDID_SAMPLES_DIR) + "/" + name; }
@@ -63,8 +56,8 @@ std::string mode_answers(const std::string& out)
 
 TEST(Edidinfo, TheDefaultTelevisionIsReadAsA1080pHdmiSink)
 {
-    const ToolRun run = edidinfo("--modes " + sample("hdmi-tv-1080p.hex"));
-    EXPECT_EQ(run.status, 0) << run.err;
+    const test::ProcessResult run = edidinfo("--modes " + sample("hdmi-tv-1080p.hex"));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, testing::StartsWith("0x00 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0x00 "));
     EXPECT_THAT(run.out, HasSubstr("EDID Extension : CEA EDID Timing Extension...\n\tRevision = 3\n"));
     EXPECT_THAT(run.out, HasSubstr("\t\t16 1080p    16:9              1920x1080p @  60Hz [Native]\n"
@@ -81,8 +74,8 @@ TEST(Edidinfo, TheDefaultTelevisionIsReadAsA1080pHdmiSink)
 
 TEST(Edidinfo, TheDviMonitorHasABaseBlockOnlyAnd640x480)
 {
-    const ToolRun run = edidinfo("--modes " + sample("dvi-monitor.hex"));
-    EXPECT_EQ(run.status, 0) << run.err;
+    const test::ProcessResult run = edidinfo("--modes " + sample("dvi-monitor.hex"));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("   1280x1024p at 60.020MHz\n"));
     EXPECT_THAT(run.out, Not(HasSubstr("EDID Extension")));
     EXPECT_EQ(mode_answers(run.out), "nnnnnnnnnnnnnny");
@@ -91,8 +84,8 @@ TEST(Edidinfo, TheDviMonitorHasABaseBlockOnlyAnd640x480)
 
 TEST(Edidinfo, The720pTelevisionAcceptsItsVideoCodes)
 {
-    const ToolRun run = edidinfo("--modes " + sample("hdmi-tv-720p.hex"));
-    EXPECT_EQ(run.status, 0) << run.err;
+    const test::ProcessResult run = edidinfo("--modes " + sample("hdmi-tv-720p.hex"));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     // VIC 4, 19, 3, 2, 18, 17, 5, 20, 1, and the 1080i timing of the base block.
     EXPECT_EQ(mode_answers(run.out), "nnyyyyyynnyynny");
     EXPECT_THAT(run.out, testing::EndsWith("hdmi: yes\ncec: 2.0.0.0\n"));
@@ -100,8 +93,8 @@ TEST(Edidinfo, The720pTelevisionAcceptsItsVideoCodes)
 
 TEST(Edidinfo, TheBlockMapSampleReportsBothExtensionsAfterTheMap)
 {
-    const ToolRun run = edidinfo("--modes " + sample("block-map.hex"));
-    EXPECT_EQ(run.status, 0) << run.err;
+    const test::ProcessResult run = edidinfo("--modes " + sample("block-map.hex"));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     const size_t map = run.out.find("EDID Extension : Block Map...\nEDID Extension : CEA EDID Timing Extension...\n");
     ASSERT_NE(map, std::string::npos);
     EXPECT_NE(run.out.find("EDID Extension : CEA EDID Timing Extension...\n", map + 40), std::string::npos);
@@ -110,8 +103,8 @@ TEST(Edidinfo, TheBlockMapSampleReportsBothExtensionsAfterTheMap)
 
 TEST(Edidinfo, WithoutModesOnlyTheDumpsAndTheReportArePrinted)
 {
-    const ToolRun run = edidinfo(sample("dvi-monitor.hex"));
-    EXPECT_EQ(run.status, 0);
+    const test::ProcessResult run = edidinfo(sample("dvi-monitor.hex"));
+    EXPECT_EQ(run.exit_status, 0);
     EXPECT_THAT(run.out, Not(HasSubstr("mode ")));
     EXPECT_THAT(run.out, testing::EndsWith("Detailed Timing Descriptor #3\n    KXM0000001\n  \n"));
 }
@@ -122,8 +115,8 @@ TEST(Edidinfo, AFileThatIsNoEdidGivesStatus1AndTheOthersAreStillReported)
     std::ofstream(junk) << "not an EDID\n";
     const std::string blank = scratch("blank");
     std::ofstream(blank, std::ios::binary) << std::string(128, '\xFF');
-    const ToolRun run = edidinfo(junk + " " + blank + " " + sample("dvi-monitor.hex"));
-    EXPECT_EQ(run.status, 1);
+    const test::ProcessResult run = edidinfo(junk + " " + blank + " " + sample("dvi-monitor.hex"));
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_THAT(run.err, HasSubstr(junk + ": neither a binary EDID nor hex text"));
     EXPECT_THAT(run.err, HasSubstr(blank + ": the EDID could not be read"));
     EXPECT_THAT(run.out, HasSubstr("This Block is not EDID. It's Invalid..\n"));
@@ -135,10 +128,10 @@ TEST(Edidinfo, AFileThatIsNoEdidGivesStatus1AndTheOthersAreStillReported)
 
 TEST(Edidinfo, UsageErrorsGiveStatus2AndHelpPrintsTheUsage)
 {
-    EXPECT_EQ(edidinfo("").status, 2);
-    EXPECT_EQ(edidinfo("--no-such-option " + sample("dvi-monitor.hex")).status, 2);
-    const ToolRun help = edidinfo("--help");
-    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(edidinfo("").exit_status, 2);
+    EXPECT_EQ(edidinfo("--no-such-option " + sample("dvi-monitor.hex")).exit_status, 2);
+    const test::ProcessResult help = edidinfo("--help");
+    EXPECT_EQ(help.exit_status, 0);
     EXPECT_THAT(help.out, HasSubstr("edidinfo"));
     EXPECT_THAT(help.out, HasSubstr("--modes"));
     EXPECT_THAT(help.out, HasSubstr("FILE"));

@@ -32,9 +32,6 @@ void busy_wait(unsigned rounds)
 void long_wait(void) { busy_wait(LONG_WAIT_ROUNDS); }
 void short_wait(void) { busy_wait(SHORT_WAIT_ROUNDS); }
 
-void set_bits32(u32 addr, u32 bits) { writel(readl(addr) | bits, addr); }
-void clear_bits32(u32 addr, u32 bits) { writel(readl(addr) & ~bits, addr); }
-void clear_bits8(u32 addr, u8 bits) { writeb(static_cast<u8>(readb(addr) & ~bits), addr); }
 
 // Read once, write with the bit set, wait, write the value read with it clear.
 void pulse32(u32 addr, u32 bits, void (*wait)(void))

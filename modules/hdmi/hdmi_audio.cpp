@@ -90,12 +90,6 @@ constexpr u8 SPDIF_LPCM_LOCK_CAUSES = bit(3) | bit(1);
 int spdif_coding(void) { return __atomic_load_n(&spdif_struct.codingtype, __ATOMIC_RELAXED); }
 void set_spdif_coding(int coding) { __atomic_store_n(&spdif_struct.codingtype, coding, __ATOMIC_RELAXED); }
 
-// Read the byte, clear mask, set bits, write it back.
-void update_bits8(u32 addr, u8 mask, u8 bits)
-{
-    writeb(static_cast<u8>((readb(addr) & ~mask) | bits), addr);
-}
-
 int setAudioInputPort(HDMIAudioPort port)
 {
     switch (port) {
@@ -197,8 +191,7 @@ int hdmi_set_audio_sample_freq(SamplingFreq freq)
     if (!indexes(ACR_N_params, freq))
         return 0;
     u32 n = ACR_N_params[static_cast<size_t>(freq)];
-    for (unsigned i = 0; i < ACR_N_BYTES; ++i)
-        writeb(image_byte(n, i), TX_CLOCK_REGEN_N + TX_REG_STRIDE * i);
+    write_image(TX_CLOCK_REGEN_N, n, ACR_N_BYTES);
     writeb(TX_CLOCK_REGEN_ON, TX_CLOCK_REGEN_CONTROL);
     update_bits8(AUI_BYTE2, AUI_SAMPLE_FREQ_MASK, AUI_SAMPLE_FREQ[static_cast<size_t>(freq)]);
     return 1;

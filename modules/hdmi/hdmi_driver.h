@@ -9,6 +9,7 @@
 #include "audio.h"
 #include "hdmi.h"
 #include "kernel.h"
+#include "regs-hdmi.h"
 
 // ---- hdmi.cpp: frame and power ----
 extern stpwrinfo gHdmiPwrInfo;
@@ -60,6 +61,25 @@ int audio_ioctl(unsigned int cmd, unsigned long arg);
 // The S/PDIF part of hdmi_handler, run when TX_IRQ_STATUS says the receiver
 // is interrupting.
 void hdmi_spdif_handler(void);
+
+// ---- register read-modify-write (one read, one write) ----
+inline void set_bits8(u32 addr, u8 bits) { writeb(static_cast<u8>(readb(addr) | bits), addr); }
+inline void clear_bits8(u32 addr, u8 bits) { writeb(static_cast<u8>(readb(addr) & ~bits), addr); }
+// Clears mask, then sets bits.
+inline void update_bits8(u32 addr, u8 mask, u8 bits)
+{
+    writeb(static_cast<u8>((readb(addr) & ~mask) | bits), addr);
+}
+inline void set_bits32(u32 addr, u32 bits) { writel(readl(addr) | bits, addr); }
+inline void clear_bits32(u32 addr, u32 bits) { writel(readl(addr) & ~bits, addr); }
+
+// The low bytes of a register image into consecutive transmitter registers
+// from first, least significant byte first.
+inline void write_image(u32 first, u32 image, unsigned bytes)
+{
+    for (unsigned n = 0; n < bytes; ++n)
+        writeb(image_byte(image, n), first + TX_REG_STRIDE * n);
+}
 
 // ---- argument copies ----
 // Each copies exactly the size of the command's argument and reports

@@ -46,7 +46,7 @@ void set_interlaced_fetch(u32 addr, bool interlaced)
 void set_pixel_clock(hdmi_lcdc lcdc)
 {
     if (is_lcdc1(lcdc))
-        writel(readl(lcdc.pclk) & ~PCLK_ENABLE, lcdc.pclk);
+        clear_bits32(lcdc.pclk, PCLK_ENABLE);
     u32 value = readl(lcdc.pclk) & ~(PCLK_ENABLE | PCLK_SOURCE_MASK | PCLK_DIVIDER_MASK);
     writel(value, lcdc.pclk);
     value |= PCLK_SOURCE_LCD;
@@ -137,7 +137,7 @@ int hdmi_lcdc_pause(hdmi_lcdc lcdc)
 void hdmi_lcdc_resume(hdmi_lcdc lcdc, int was_enabled)
 {
     if (was_enabled)
-        writel(readl(reg(lcdc, LCTRL)) | LCTRL_EN, reg(lcdc, LCTRL));
+        set_bits32(reg(lcdc, LCTRL), LCTRL_EN);
 }
 
 void hdmi_lcdc_set_output_format(hdmi_lcdc lcdc, int ycbcr)

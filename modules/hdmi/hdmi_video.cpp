@@ -46,16 +46,6 @@ u8 checksum_of(u8 sum) { return static_cast<u8>(0x100 - sum); }
 constexpr u8 GCP_CD_24 = 4, GCP_CD_30 = 5, GCP_CD_36 = 6;
 constexpr u8 DEEP_COLOR_24 = 0, DEEP_COLOR_30 = 1, DEEP_COLOR_36 = 2;
 
-void set_bits8(u32 addr, u8 bits) { writeb(static_cast<u8>(readb(addr) | bits), addr); }
-void clear_bits8(u32 addr, u8 bits) { writeb(static_cast<u8>(readb(addr) & ~bits), addr); }
-
-// The low bytes of a register image into consecutive registers from first.
-void write_image(u32 first, u32 image, unsigned bytes)
-{
-    for (unsigned n = 0; n < bytes; ++n)
-        writeb(image_byte(image, n), first + TX_REG_STRIDE * n);
-}
-
 int hdmi_set_pixel_limit(PixelLimit limit)
 {
     u8 pixel = static_cast<u8>(readb(TX_PIXEL_CONTROL) & ~TX_PIXEL_CONTROL_RANGE_MASK);
