@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "edid_blocks.h"
-#include "edid_cache.h"
+#include "edid_extensions.h"
 #include "libedid.h"
 
 namespace {
@@ -59,8 +58,6 @@ constexpr std::array<VideoParamsItem, max_video_formats> aVideoParams = {{
     {58, 59, 10810, 1440, 276, 240, 22},       // v720x480i_240Hz
 }};
 
-constexpr uint8_t CEA_TAG_TIMING_EXTENSION = 0x02;
-constexpr uint8_t CEA_TIMING_REVISION = 3;
 constexpr size_t EDID_ESTABLISHED_TIMINGS_1 = 35;
 constexpr uint8_t ESTABLISHED_640x480_60HZ = 1 << 5;
 // Byte 3 of a CEA extension.
@@ -88,17 +85,6 @@ constexpr std::array<uint8_t, 7> SAD_RATE_BIT = {
 
 bool IsVideoFormat(VideoFormat f) { return f >= 0 && f < max_video_formats; }
 
-const uint8_t* Extension(const EDIDCacheView& cache, int32_t i) { return cache.data + i * EDID_BLOCK_SIZE; }
-
-int32_t IsTimingExtension(int32_t i)
-{
-    const EDIDCacheView cache = EDIDCache();
-    if (cache.data == nullptr || i < 1 || i > cache.extensions)
-        return 0;
-    const uint8_t* extension = Extension(cache, i);
-    return extension[0] == CEA_TAG_TIMING_EXTENSION && extension[1] >= CEA_TIMING_REVISION ? 1 : 0;
-}
-
 bool IsHDMIVSDB(const CEADataBlock& block)
 {
     // Bytes 1-3 the OUI, 4-5 the physical address: L of 5 or more.
@@ -106,36 +92,17 @@ bool IsHDMIVSDB(const CEADataBlock& block)
            block.p[2] == HDMI_OUI[1] && block.p[3] == HDMI_OUI[2];
 }
 
-int32_t GetVSDBOffset(int32_t i)
+// The first HDMI VSDB of the extension's data blocks.
+bool GetVSDB(const TimingExtension& extension, CEADataBlock& vsdb)
 {
-    const EDIDCacheView cache = EDIDCache();
-    if (cache.data == nullptr || i < 1 || i > cache.extensions)
-        return 0;
-    CEADataBlockWalk walk = CEAWalk(Extension(cache, i));
-    for (CEADataBlock block; CEANextDataBlock(walk, block);)
-        if (IsHDMIVSDB(block))
-            return i * static_cast<int32_t>(EDID_BLOCK_SIZE) + block.offset;
-    return 0;
-}
-
-// The HDMI VSDB at a position GetVSDBOffset gave.
-CEADataBlock VSDBAt(int32_t position)
-{
-    const EDIDCacheView cache = EDIDCache();
-    return CEADataBlockAt(Extension(cache, position / static_cast<int32_t>(EDID_BLOCK_SIZE)),
-                          static_cast<uint8_t>(position % EDID_BLOCK_SIZE));
-}
-
-// Whether extension i is a timing extension with an HDMI VSDB, and that block.
-bool TimingExtensionVSDB(int32_t i, CEADataBlock* vsdb)
-{
-    if (!IsTimingExtension(i))
-        return false;
-    const int32_t position = GetVSDBOffset(i);
-    if (position == 0)
-        return false;
-    *vsdb = VSDBAt(position);
-    return true;
+    CEADataBlockWalk walk = DataBlocks(extension);
+    for (CEADataBlock block; CEANextDataBlock(walk, block);) {
+        if (IsHDMIVSDB(block)) {
+            vsdb = block;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Matches(const EDIDDetailedTiming& timing, const VideoParamsItem& row)
@@ -144,12 +111,12 @@ bool Matches(const EDIDDetailedTiming& timing, const VideoParamsItem& row)
            timing.vActive == row.vActive && timing.vBlank == row.vBlank;
 }
 
-int32_t IsContainVideoDTD(int32_t i, VideoFormat f)
+int32_t IsContainVideoDTD(const EDIDCacheView& cache, int32_t i, VideoFormat f)
 {
-    const EDIDCacheView cache = EDIDCache();
     if (cache.data == nullptr || i > cache.edid[EDID_EXTENSION_COUNT] || !IsVideoFormat(f))
         return 0;
-    // Every extension's timings are those of the last one decoded.
+    // The decode keeps one timing list for the extensions: the last one
+    // decoded stands for every extension i.
     const EDIDDetailedTiming* timings = i == 0 ? cache.baseTimings : cache.extensionTimings;
     const size_t count = i == 0 ? EDID_BASE_DESCRIPTORS : cache.cea->dtdCount;
     if (timings == nullptr)
@@ -160,9 +127,11 @@ int32_t IsContainVideoDTD(int32_t i, VideoFormat f)
     return 0;
 }
 
-int32_t IsContainVIC([[maybe_unused]] int32_t i, uint8_t vic)
+// The decode keeps one video data block: the last one decoded stands for
+// every extension.
+int32_t IsContainVIC(const EDIDCEARecord& cea, uint8_t vic)
 {
-    const auto& video = EDIDCache().cea->videoBlock;
+    const auto& video = cea.videoBlock;
     const size_t count = std::min<size_t>(video[0] & 0x1F, video.size() - 1);
     for (size_t k = 1; k <= count; ++k)
         if ((video[k] & 0x7F) == vic)
@@ -176,14 +145,15 @@ int32_t CheckResolution(VideoFormat f, PixelAspectRatio aspect)
         return 0;
     if (!IsVideoFormat(f))
         return 0;
-    if (f == v640x480p_60Hz && (EDIDCache().edid[EDID_ESTABLISHED_TIMINGS_1] & ESTABLISHED_640x480_60HZ))
+    const EDIDCacheView cache = EDIDCache();
+    if (f == v640x480p_60Hz && (cache.edid[EDID_ESTABLISHED_TIMINGS_1] & ESTABLISHED_640x480_60HZ))
         return 1;
-    if (IsContainVideoDTD(0, f))
+    if (IsContainVideoDTD(cache, 0, f))
         return 1;
     const uint8_t vic = aspect == HDMI_PIXEL_RATIO_16_9 ? aVideoParams[f].vic16x9 : aVideoParams[f].vic4x3;
-    const int32_t extensions = EDIDCache().extensions;
-    for (int32_t i = 1; i <= extensions; ++i)
-        if (IsTimingExtension(i) && (IsContainVIC(i, vic) || IsContainVideoDTD(i, f)))
+    TimingExtensionWalk extensions = TimingExtensions(cache);
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);)
+        if (IsContainVIC(*cache.cea, vic) || IsContainVideoDTD(cache, extension.index, f))
             return 1;
     return 0;
 }
@@ -194,11 +164,9 @@ int32_t CheckColorSpace(ColorSpace space)
         return 1;
     if (!EDIDRead())
         return 0;
-    const EDIDCacheView cache = EDIDCache();
-    for (int32_t i = 1; i <= cache.extensions; ++i) {
-        if (!IsTimingExtension(i))
-            continue;
-        const uint8_t flags = Extension(cache, i)[3];
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
+        const uint8_t flags = extension.block[3];
         if ((space == HDMI_CS_YCBCR444 && (flags & CEA_YCBCR444)) ||
             (space == HDMI_CS_YCBCR422 && (flags & CEA_YCBCR422)))
             return 1;
@@ -212,13 +180,11 @@ int32_t CheckColorDepth(ColorDepth depth, ColorSpace space)
         return 1;
     if (!EDIDRead())
         return 0;
-    const int32_t extensions = EDIDCache().extensions;
-    for (int32_t i = 1; i <= extensions; ++i) {
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
         CEADataBlock vsdb{};
-        if (!TimingExtensionVSDB(i, &vsdb))
-            continue;
-        // The shortest VSDB carries no deep-colour flags.
-        if (!CEAHasByte(vsdb, 6))
+        // The shortest VSDB carries no deep-colour flags: the next extension decides.
+        if (!GetVSDB(extension, vsdb) || !CEAHasByte(vsdb, 6))
             continue;
         const uint8_t flags = vsdb.p[6];
         if (space == HDMI_CS_YCBCR444 && !(flags & VSDB_DC_Y444))
@@ -239,11 +205,9 @@ int32_t CheckColorimetry(HDMIColorimetry colorimetry)
         return 1;
     if (!EDIDRead())
         return 0;
-    const EDIDCacheView cache = EDIDCache();
-    for (int32_t i = 1; i <= cache.extensions; ++i) {
-        if (!IsTimingExtension(i))
-            continue;
-        CEADataBlockWalk walk = CEAWalk(Extension(cache, i));
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
+        CEADataBlockWalk walk = DataBlocks(extension);
         for (CEADataBlock block; CEANextDataBlock(walk, block);) {
             if (block.tag != CEA_TAG_EXTENDED || block.length != 3 || !CEAHasByte(block, 3) ||
                 block.p[1] != CEA_EXT_TAG_COLORIMETRY)
@@ -262,10 +226,10 @@ int32_t CheckColorimetry(HDMIColorimetry colorimetry)
 
 int32_t CheckHDMIMode()
 {
-    const int32_t extensions = EDIDCache().extensions;
-    for (int32_t i = 1; i <= extensions; ++i) {
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
         CEADataBlock vsdb{};
-        if (TimingExtensionVSDB(i, &vsdb))
+        if (GetVSDB(extension, vsdb))
             return 1;
     }
     return 0;
@@ -298,16 +262,16 @@ int32_t EDIDAudioModeSupport(const HDMIAudioParameter* pAudio)
     if (!EDIDRead())
         return 0;
     const bool known_rate = pAudio->sampleFreq >= 0 && static_cast<size_t>(pAudio->sampleFreq) < SAD_RATE_BIT.size();
-    const EDIDCacheView cache = EDIDCache();
-    for (int32_t i = 1; i <= cache.extensions; ++i) {
-        if (!IsTimingExtension(i))
-            continue;
-        CEADataBlockWalk walk = CEAWalk(Extension(cache, i));
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
+        CEADataBlockWalk walk = DataBlocks(extension);
         for (CEADataBlock block; CEANextDataBlock(walk, block);) {
             if (block.tag != CEA_TAG_AUDIO)
                 continue;
             // 3-byte descriptors from byte 1, while a descriptor starts inside
-            // the block; the rate byte is read wherever it lies in the extension.
+            // the block; a descriptor cut short by the block's length borrows
+            // its rate byte from the bytes after it, wherever they lie in the
+            // extension.
             for (unsigned at = 1; at < block.length + 1u && CEAInExtension(block, at + 1); at += 3) {
                 const uint8_t format = (block.p[at] >> 3) & 0x0F;
                 const int32_t channels_less_one = block.p[at] & 0x07;
@@ -324,10 +288,10 @@ int32_t EDIDGetCECPhysicalAddress(int32_t* outAddr)
 {
     if (!EDIDRead())
         return 0;
-    const int32_t extensions = EDIDCache().extensions;
-    for (int32_t i = 1; i <= extensions; ++i) {
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
         CEADataBlock vsdb{};
-        if (!TimingExtensionVSDB(i, &vsdb))
+        if (!GetVSDB(extension, vsdb))
             continue;
         *outAddr = vsdb.p[4] * 256 + vsdb.p[5];
         return 1;
