@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint8_t EDID_TAG_CEA = 0x02;
 // The last 18-byte slot that ends before the checksum byte starts here.
 constexpr size_t EDID_LAST_SLOT = EDID_BLOCK_SIZE - 1 - EDID_DESCRIPTOR_SIZE;
 constexpr uint8_t SAD_FORMAT_LPCM = 1;
@@ -68,7 +67,7 @@ void PrintAudioBlock(const std::array<uint8_t, 4>& audio)
     }
 }
 
-void PrintVideoBlock(const std::array<uint8_t, 19>& video)
+void PrintVideoBlock(const decltype(EDIDCEARecord::videoBlock)& video)
 {
     printf("\tTiming Supported..\n");
     const size_t count = std::min<size_t>(video[0] & 0x1F, video.size() - 1);
@@ -197,6 +196,14 @@ void PrintExtensionHeader(const uint8_t* block)
 
 }  // namespace
 
+bool IsCEADecodedExtension(const uint8_t* block) { return block[0] == EDID_TAG_CEA || block[0] == EDID_TAG_BLOCK_MAP; }
+
+void parse_other_extension(int32_t blockNum, const uint8_t* block, int32_t print)
+{
+    if (print)
+        printf("EDID Extension : Tag is unknown so far... block %d, tag 0x%02X\n", blockNum, block[0]);
+}
+
 int32_t parse_eedid(EDIDCEARecord& cea, const uint8_t* block, EDIDDetailedTiming*& timings, int32_t print)
 {
     std::copy_n(block, cea.extHeader.size(), cea.extHeader.begin());
@@ -205,10 +212,8 @@ int32_t parse_eedid(EDIDCEARecord& cea, const uint8_t* block, EDIDDetailedTiming
             printf("EDID Extension : Block Map...\n");
         return 1;
     }
-    // Any other tag is read as a CEA extension.
     if (print) {
-        printf(block[0] == EDID_TAG_CEA ? "EDID Extension : CEA EDID Timing Extension...\n"
-                                        : "EDID Extension : Tag is unknown so far...\n");
+        printf("EDID Extension : CEA EDID Timing Extension...\n");
         PrintExtensionHeader(block);
     }
     const uint8_t d = block[2];

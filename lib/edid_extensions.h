@@ -8,7 +8,6 @@
 #include "edid_blocks.h"
 #include "edid_cache.h"
 
-inline constexpr uint8_t CEA_TAG_TIMING_EXTENSION = 0x02;
 // CEA-861-D: revision 3 carries the data block collection the queries read.
 inline constexpr uint8_t CEA_TIMING_REVISION = 3;
 
@@ -26,7 +25,7 @@ struct TimingExtensionWalk {
 // A CEA extension of revision 3 or more.
 inline bool IsTimingExtensionBlock(const uint8_t* block)
 {
-    return block[0] == CEA_TAG_TIMING_EXTENSION && block[1] >= CEA_TIMING_REVISION;
+    return block[0] == EDID_TAG_CEA && block[1] >= CEA_TIMING_REVISION;
 }
 
 inline TimingExtensionWalk TimingExtensions(const EDIDCacheView& cache)

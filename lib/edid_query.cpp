@@ -60,6 +60,8 @@ constexpr std::array<VideoParamsItem, max_video_formats> aVideoParams = {{
 
 constexpr size_t EDID_ESTABLISHED_TIMINGS_1 = 35;
 constexpr uint8_t ESTABLISHED_640x480_60HZ = 1 << 5;
+// A short video descriptor: the VIC in bits 6-0, bit 7 the native mark.
+constexpr uint8_t SVD_VIC = 0x7F;
 // Byte 3 of a CEA extension.
 constexpr uint8_t CEA_YCBCR444 = 1 << 5;
 constexpr uint8_t CEA_YCBCR422 = 1 << 4;
@@ -127,15 +129,18 @@ int32_t IsContainVideoDTD(const EDIDCacheView& cache, int32_t i, VideoFormat f)
     return 0;
 }
 
-// The decode keeps one video data block: the last one decoded stands for
-// every extension.
-int32_t IsContainVIC(const EDIDCEARecord& cea, uint8_t vic)
+// Every short video descriptor of every video data block of the extension;
+// the native bit (bit 7) is ignored.
+int32_t IsContainVIC(const TimingExtension& extension, uint8_t vic)
 {
-    const auto& video = cea.videoBlock;
-    const size_t count = std::min<size_t>(video[0] & 0x1F, video.size() - 1);
-    for (size_t k = 1; k <= count; ++k)
-        if ((video[k] & 0x7F) == vic)
-            return 1;
+    CEADataBlockWalk walk = DataBlocks(extension);
+    for (CEADataBlock block; CEANextDataBlock(walk, block);) {
+        if (block.tag != CEA_TAG_VIDEO)
+            continue;
+        for (unsigned k = 1; CEAHasByte(block, k); ++k)
+            if ((block.p[k] & SVD_VIC) == vic)
+                return 1;
+    }
     return 0;
 }
 
@@ -153,7 +158,7 @@ int32_t CheckResolution(VideoFormat f, PixelAspectRatio aspect)
     const uint8_t vic = aspect == HDMI_PIXEL_RATIO_16_9 ? aVideoParams[f].vic16x9 : aVideoParams[f].vic4x3;
     TimingExtensionWalk extensions = TimingExtensions(cache);
     for (TimingExtension extension; NextTimingExtension(extensions, extension);)
-        if (IsContainVIC(*cache.cea, vic) || IsContainVideoDTD(cache, extension.index, f))
+        if (IsContainVIC(extension, vic) || IsContainVideoDTD(cache, extension.index, f))
             return 1;
     return 0;
 }

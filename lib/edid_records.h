@@ -8,7 +8,9 @@
 inline constexpr size_t EDID_BLOCK_SIZE = 128;
 // Byte 126 of the base block: the number of extension blocks after it.
 inline constexpr size_t EDID_EXTENSION_COUNT = 126;
-// Byte 0 of an extension that lists the tags of the blocks after it.
+// Byte 0 of an extension: a CEA-861 timing extension, or a block map that
+// lists the tags of the blocks after it.
+inline constexpr uint8_t EDID_TAG_CEA = 0x02;
 inline constexpr uint8_t EDID_TAG_BLOCK_MAP = 0xF0;
 inline constexpr size_t EDID_DESCRIPTOR_SIZE = 18;
 // The four 18-byte descriptors of the base block.
@@ -44,7 +46,7 @@ struct EDIDDetailedTiming {
 // Raw bytes of the CEA-861 extension blocks, as the decode keeps them.
 struct EDIDCEARecord {
     std::array<uint8_t, 4> extHeader;     // tag, revision, DTD offset, flags
-    std::array<uint8_t, 19> videoBlock;   // header byte and up to 18 short video descriptors
+    std::array<uint8_t, 32> videoBlock;   // header byte and up to 31 short video descriptors
     std::array<uint8_t, 4> audioBlock;    // header byte and the first short audio descriptor
     std::array<uint8_t, 13> vendorBlock;  // header byte and up to 12 payload bytes
     std::array<uint8_t, 4> speakerBlock;  // header byte and three payload bytes

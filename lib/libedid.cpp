@@ -43,23 +43,31 @@ bool IsBlankHalf(const uint8_t* block)
     return true;
 }
 
-int32_t ReadEDIDBlock(int32_t blockNum, uint8_t* outBuffer)
+enum class BlockRead { failed, bad_checksum, good };
+
+// Reads block n over E-DDC and dumps it; a block that arrived is checked.
+BlockRead ReadBlock(int32_t blockNum, uint8_t* outBuffer)
 {
     if (outBuffer == nullptr)
-        return 0;
+        return BlockRead::failed;
     const auto segment = static_cast<uint8_t>(blockNum / 2);
     const auto offset = static_cast<uint8_t>(EDID_BLOCK_SIZE * (blockNum % 2));
     if (!EDDCRead(EDID_SEGMENT_POINTER, segment, EDID_ADDRESS, offset, EDID_BLOCK_SIZE, outBuffer)) {
         printf("[ReadEDIDBlock] Fail to Read %dth EDID Block\n", blockNum);
-        return 0;
+        return BlockRead::failed;
     }
     for (size_t i = 0; i < EDID_BLOCK_SIZE; ++i)
         printf("0x%02X%c", outBuffer[i], i % EDID_DUMP_COLUMNS == EDID_DUMP_COLUMNS - 1 ? '\n' : ' ');
     if (CalcChecksum(outBuffer, EDID_BLOCK_SIZE) == 0)
-        return 1;
+        return BlockRead::good;
     if (IsBlankHalf(outBuffer))
         puts("This Block is not EDID. It's Invalid..");
-    return 0;
+    return BlockRead::bad_checksum;
+}
+
+int32_t ReadEDIDBlock(int32_t blockNum, uint8_t* outBuffer)
+{
+    return ReadBlock(blockNum, outBuffer) == BlockRead::good ? 1 : 0;
 }
 
 void ReleaseCache()
@@ -109,16 +117,15 @@ int32_t EDIDRead()
     if (gEdidData == nullptr)
         return 0;
     memcpy(gEdidData, block0, EDID_BLOCK_SIZE);
+    // Extensions are kept whatever their checksum says: switches and
+    // extenders rewrite a CEA extension without fixing its sum, and the
+    // decode reads nothing but CEA extensions. E-EDID 1.4 needs no block map
+    // in block 1 for two or more extensions.
     for (int32_t n = 1; n <= gExtensions; ++n) {
-        if (!ReadEDIDBlock(n, gEdidData + n * EDID_BLOCK_SIZE)) {
+        if (ReadBlock(n, gEdidData + n * EDID_BLOCK_SIZE) == BlockRead::failed) {
             EDIDReset();
             return 0;
         }
-    }
-    // Two or more extensions are announced through a block map in block 1.
-    if (gExtensions > 1 && gEdidData[EDID_BLOCK_SIZE] != EDID_TAG_BLOCK_MAP) {
-        EDIDReset();
-        return 0;
     }
     return EDID_parsing(0);
 }
@@ -139,8 +146,13 @@ int32_t EDID_parsing(int32_t print)
         return 0;
     }
     const int32_t extensions = parse_edid2(gEDID, gEdidData, p1stTMG, print);
-    for (int32_t k = 1; k <= extensions; ++k)
-        parse_eedid(gCEA, gEdidData + k * EDID_BLOCK_SIZE, pETMG, print);
+    for (int32_t k = 1; k <= extensions; ++k) {
+        const uint8_t* block = gEdidData + k * EDID_BLOCK_SIZE;
+        if (IsCEADecodedExtension(block))
+            parse_eedid(gCEA, block, pETMG, print);
+        else
+            parse_other_extension(k, block, print);
+    }
     return 1;
 }
 

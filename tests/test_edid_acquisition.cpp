@@ -81,18 +81,44 @@ TEST_F(EdidAcquisition, BlocksComeTwoToASegment)
     EXPECT_EQ(EDIDCache().extensions, 3);
 }
 
-TEST_F(EdidAcquisition, TwoExtensionsWithoutABlockMapAreRefusedSilently)
+TEST_F(EdidAcquisition, TwoExtensionsNeedNoBlockMap)
 {
     EdidBuilder edid;
     edid.add_cea();
-    edid.add_cea();
+    edid.add_block({0x70, 0x12});  // DisplayID
     open_sink(edid.bytes());
     auto [result, out] = read();
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(out.size(), 3 * 8 * 80u);  // three dumps of 8 lines and nothing else
-    EXPECT_EQ(EDIDCache().data, nullptr);
-    read();
-    EXPECT_EQ(reads().size(), 6u);  // the next read asks the sink again
+    EXPECT_EQ(EDIDCache().extensions, 2);
+    EXPECT_EQ(EDIDCache().cea->extHeader[0], 0x02);  // the DisplayID block is not decoded
+}
+
+// Switches and extenders rewrite a CEA extension without fixing its sum: it
+// is still used. Any other extension with a wrong sum is kept and left out.
+TEST_F(EdidAcquisition, AnExtensionWithAWrongChecksumIsKeptAndDecodedOnlyWhenItIsCea)
+{
+    struct Case {
+        Bytes block;
+        uint8_t decoded_tag;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{0x02, 0x03, 0x06, 0x00, 0x41, 0x10}, 0x02, ""},
+        {{0x70, 0x12, 0x06, 0x00, 0x41, 0x10}, 0x00, ""},
+        {Bytes(128, 0xFF), 0x00, "This Block is not EDID. It's Invalid..\n"},  // fewer blocks than announced
+    };
+    for (const Case& c : cases) {
+        EdidBuilder edid;
+        edid.add_block(c.block);
+        open_sink(edid.bad_checksum(1).bytes());
+        auto [result, out] = read();
+        EXPECT_EQ(result, 1) << testing::PrintToString(c.block);
+        EXPECT_EQ(out.substr(2 * 8 * 80), c.message);
+        EXPECT_EQ(EDIDCache().extensions, 1);
+        EXPECT_EQ(EDIDCache().cea->extHeader[0], c.decoded_tag);
+        EXPECT_EQ(EDIDCache().cea->videoBlock[1], c.decoded_tag ? 0x10 : 0x00);
+    }
 }
 
 TEST_F(EdidAcquisition, ABlankEepromIsNotEdid)

@@ -214,15 +214,19 @@ TEST_F(EdidReport, AnExtensionWithoutDataBlocksPrintsItsHeaderOnly)
                                        "\tNative Format....\t  2 Supported\n"));
 }
 
-TEST_F(EdidReport, AnUnknownTagIsReportedAsACeaExtension)
+TEST_F(EdidReport, AnExtensionOfAnotherTagIsOneLineWithItsBlockNumberAndTag)
 {
     EdidBuilder edid;
-    size_t block = edid.add_cea();
-    edid.set(block, 0, {0x40});
-    edid.dtd_offset(block, 0);
-    EXPECT_THAT(report(edid.bytes()),
-                HasSubstr("EDID Extension : Tag is unknown so far...\n\tRevision = 3\n"
-                          "\tThere are no DTDs and non-DTD Data..\n"));
+    edid.add_data_block(edid.add_cea(), data_block(test::kVideoBlock, {0x10}));
+    edid.add_block({0x70, 0x12, 0x79, 0x00, 0x00, 0x45, 0x04, 0x02});
+    edid.add_block({0x40, 0x03, 0x00});
+    const std::string out = report(edid.bytes());
+    EXPECT_THAT(out, testing::EndsWith("\t\t16 1080p    16:9              1920x1080p @  60Hz \n"
+                                       "[Extension Detailed Timing Descriptor Block Parse]\n"
+                                       "  Detailed Timing #0\n  Detailed Timing #1\n  Detailed Timing #2\n"
+                                       "  Detailed Timing #3\n  Detailed Timing #4\n  Detailed Timing #5\n"
+                                       "EDID Extension : Tag is unknown so far... block 2, tag 0x70\n"
+                                       "EDID Extension : Tag is unknown so far... block 3, tag 0x40\n"));
 }
 
 TEST_F(EdidReport, VideoDescriptorsPrintTheirLabelsAndTheNativeMark)
@@ -239,14 +243,14 @@ TEST_F(EdidReport, VideoDescriptorsPrintTheirLabelsAndTheNativeMark)
                           "\t\tReseved\n"));
 }
 
-TEST_F(EdidReport, AVideoBlockLongerThanItsFieldPrintsTheStoredDescriptors)
+TEST_F(EdidReport, AVideoBlockPrintsEveryDescriptorItCarries)
 {
-    const std::string out = extension_report({data_block(test::kVideoBlock, Bytes(20, 0x04))});
-    EXPECT_THAT(out, HasSubstr("\tBlock Length.. 20\n"));
+    const std::string out = extension_report({data_block(test::kVideoBlock, Bytes(31, 0x04))});
+    EXPECT_THAT(out, HasSubstr("\tBlock Length.. 31\n"));
     size_t lines = 0;
     for (size_t at = 0; (at = out.find("\t\t04 720p", at)) != std::string::npos; ++at)
         ++lines;
-    EXPECT_EQ(lines, 18u);
+    EXPECT_EQ(lines, 31u);
 }
 
 TEST_F(EdidReport, TheVendorBlockPrintsItsOuiAddressFlagsAndLatencies)
