@@ -18,6 +18,7 @@
 #include "misc_file.h"
 #include "modules/hdmi/regs-hdmi.h"
 #include "phy_bus.h"
+#include "register_map.h"
 #include "spdif_receiver.h"
 
 #ifndef KESTRIX_MODULE_PATH
@@ -67,12 +68,14 @@ void drop_environment_board() { environment_board().reset(); }
 
 Board::Board(BoardConfig config)
     : config_(std::move(config)),
+      registers_(soc_registers()),
       lcdcs_{std::make_unique<LcdController>(registers_, LCDC0_BASE, "lcdc0",
                                              config_.faults.has("lcdc-stuck-busy")),
              std::make_unique<LcdController>(registers_, LCDC1_BASE, "lcdc1",
                                              config_.faults.has("lcdc-stuck-busy"))},
       spdif_receiver_(std::make_unique<SpdifReceiver>(registers_, interrupts_))
 {
+    registers_.set_logger([this](std::string text) { log(std::move(text)); });
     add_dump_section(spdif_receiver_.get());
     Board* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this))
@@ -470,6 +473,7 @@ nlohmann::json Board::dump() const
     json mmio = json::array();
     for (const auto& access : registers_.trace())
         mmio.push_back({{"addr", hex32(access.addr)},
+                        {"name", registers_.name(access.addr)},
                         {"width", access.width},
                         {"op", access.write ? "w" : "r"},
                         {"value", access.value}});

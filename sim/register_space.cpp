@@ -1,29 +1,106 @@
 #include "register_space.h"
 
+#include <cstdio>
+
 namespace sim {
+namespace {
+
+uint32_t width_mask(uint8_t width) { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u; }
+
+std::string hex(uint32_t addr)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08x", addr);
+    return text;
+}
+
+}  // namespace
+
+class RegisterSpace::LockedView : public RegisterView {
+public:
+    explicit LockedView(std::map<uint32_t, State>& rows) : rows_(rows) {}
+
+    uint32_t get(uint32_t addr) const override
+    {
+        auto it = rows_.find(addr);
+        return it == rows_.end() ? 0 : it->second.value;
+    }
+    void set(uint32_t addr, uint32_t value) override
+    {
+        if (auto it = rows_.find(addr); it != rows_.end())
+            it->second.value = value & width_mask(it->second.row.width);
+    }
+
+private:
+    std::map<uint32_t, State>& rows_;
+};
+
+RegisterSpace::RegisterSpace(const std::vector<Row>& rows)
+{
+    for (const Row& row : rows)
+        declare(row);
+}
+
+void RegisterSpace::declare(Row row)
+{
+    std::lock_guard lock(mutex_);
+    uint32_t reset = row.reset & width_mask(row.width);
+    uint32_t addr = row.addr;
+    rows_.insert_or_assign(addr, State{std::move(row), reset});
+}
+
+std::string RegisterSpace::misuse(uint32_t addr, uint8_t width, bool write) const
+{
+    const char* op = write ? "write" : "read";
+    auto it = rows_.find(addr);
+    if (it == rows_.end())
+        return "simulated board: " + std::to_string(width) + "-bit " + op + " of " + hex(addr) +
+               ", where no register is";
+    if (it->second.row.width != width)
+        return "simulated board: " + std::to_string(width) + "-bit " + op + " of the " +
+               std::to_string(it->second.row.width) + "-bit register " + it->second.row.name;
+    return {};
+}
 
 uint32_t RegisterSpace::read(uint32_t addr, uint8_t width)
 {
-    std::lock_guard lock(mutex_);
-    uint32_t& stored = values_[addr];
-    uint32_t value = stored;
-    if (auto hook = read_hooks_.find(addr); hook != read_hooks_.end())
-        value = hook->second(stored);
-    if (width == 8)
-        value &= 0xFF;
-    trace_.push_back({addr, width, false, value});
+    std::string message;
+    uint32_t value = 0;
+    {
+        std::lock_guard lock(mutex_);
+        message = misuse(addr, width, false);
+        if (auto it = rows_.find(addr); it != rows_.end()) {
+            State& state = it->second;
+            state.touched = true;
+            value = state.row.read_hook ? state.row.read_hook(state.value) : state.value;
+        }
+        value &= width_mask(width);
+        trace_.push_back({addr, width, false, value});
+        update();
+    }
+    tell(message);
     return value;
 }
 
 void RegisterSpace::write(uint32_t addr, uint8_t width, uint32_t value)
 {
-    std::lock_guard lock(mutex_);
-    uint32_t& stored = values_[addr];
-    trace_.push_back({addr, width, true, value});
-    if (auto hook = write_hooks_.find(addr); hook != write_hooks_.end())
-        stored = hook->second(value, stored);
-    else
-        stored = value;
+    std::string message;
+    {
+        std::lock_guard lock(mutex_);
+        message = misuse(addr, width, true);
+        trace_.push_back({addr, width, true, value});
+        if (auto it = rows_.find(addr); it != rows_.end()) {
+            State& state = it->second;
+            const Row& row = state.row;
+            state.touched = true;
+            uint32_t incoming = row.write_hook ? row.write_hook(value, state.value) : value;
+            uint32_t kept = state.value & (row.ro | (row.w1c & ~incoming));
+            uint32_t taken = incoming & ~(row.ro | row.w1c);
+            state.value = (kept | taken) & width_mask(row.width);
+        }
+        update();
+    }
+    tell(message);
 }
 
 uint8_t RegisterSpace::read8(uint32_t addr) { return static_cast<uint8_t>(read(addr, 8)); }
@@ -37,26 +114,95 @@ void RegisterSpace::write32(uint32_t addr, uint32_t value) { write(addr, 32, val
 uint32_t RegisterSpace::peek(uint32_t addr) const
 {
     std::lock_guard lock(mutex_);
-    auto it = values_.find(addr);
-    return it == values_.end() ? 0 : it->second;
+    auto it = rows_.find(addr);
+    return it == rows_.end() ? 0 : it->second.value;
 }
 
 void RegisterSpace::poke(uint32_t addr, uint32_t value)
 {
+    bool declared = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = rows_.find(addr); it != rows_.end()) {
+            declared = true;
+            it->second.touched = true;
+            it->second.value = value & width_mask(it->second.row.width);
+            update();
+        }
+    }
+    if (!declared)
+        tell("simulated board: board-side write of " + hex(addr) + ", where no register is");
+}
+
+void RegisterSpace::poke_bits(uint32_t addr, uint32_t bits)
+{
     std::lock_guard lock(mutex_);
-    values_[addr] = value;
+    LockedView view(rows_);
+    view.set(addr, view.get(addr) | bits);
+    update();
 }
 
 void RegisterSpace::on_read(uint32_t addr, ReadHook hook)
 {
     std::lock_guard lock(mutex_);
-    read_hooks_[addr] = std::move(hook);
+    row(addr).row.read_hook = std::move(hook);
 }
 
 void RegisterSpace::on_write(uint32_t addr, WriteHook hook)
 {
     std::lock_guard lock(mutex_);
-    write_hooks_[addr] = std::move(hook);
+    row(addr).row.write_hook = std::move(hook);
+}
+
+RegisterSpace::State& RegisterSpace::row(uint32_t addr)
+{
+    auto it = rows_.find(addr);
+    if (it == rows_.end()) {
+        std::fprintf(stderr, "simulated board: a hook on %s, where no register is declared\n", hex(addr).c_str());
+        std::abort();
+    }
+    return it->second;
+}
+
+void RegisterSpace::on_update(Update update)
+{
+    std::lock_guard lock(mutex_);
+    update_ = std::move(update);
+    this->update();
+}
+
+void RegisterSpace::set_logger(Logger logger)
+{
+    std::lock_guard lock(mutex_);
+    logger_ = std::move(logger);
+}
+
+void RegisterSpace::update()
+{
+    if (update_) {
+        LockedView view(rows_);
+        update_(view);
+    }
+}
+
+void RegisterSpace::tell(const std::string& message) const
+{
+    if (message.empty())
+        return;
+    Logger logger;
+    {
+        std::lock_guard lock(mutex_);
+        logger = logger_;
+    }
+    if (logger)
+        logger(message);
+}
+
+std::string RegisterSpace::name(uint32_t addr) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = rows_.find(addr);
+    return it == rows_.end() ? hex(addr) : it->second.row.name;
 }
 
 std::vector<MmioAccess> RegisterSpace::trace() const
@@ -68,7 +214,11 @@ std::vector<MmioAccess> RegisterSpace::trace() const
 std::map<uint32_t, uint32_t> RegisterSpace::values() const
 {
     std::lock_guard lock(mutex_);
-    return values_;
+    std::map<uint32_t, uint32_t> values;
+    for (const auto& [addr, state] : rows_)
+        if (state.touched)
+            values[addr] = state.value;
+    return values;
 }
 
 void RegisterSpace::clear_trace()

@@ -1,8 +1,13 @@
-// The SoC's register space at its fixed kernel addresses.
+// The SoC's register space at its fixed kernel addresses, as a table of
+// declared registers (register_map.h lists the board's).
 //
-// Registers read back what was last written (0 before any write) unless a
-// model installs a hook: a read hook answers in place of the stored value, a
-// write hook decides what is stored. Every driver access is recorded in order;
+// Each row gives a register's name, width, reset value and the bits a write
+// cannot change (read-only) or clears with a 1 (write-1-to-clear); a model
+// may add a hook on read or write. A declared register reads back what was
+// last stored in it. An address nobody declared reads 0 and drops writes,
+// and the access is logged, as is an access of the wrong width. After every
+// access one update function recomputes what other registers derive from
+// (the interrupt status). Every driver access is recorded in order;
 // board-side access (peek/poke: models, the console) is neither traced nor
 // hooked, as a probe on the bus would not be.
 #pragma once
@@ -11,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -24,13 +30,43 @@ struct MmioAccess {
     bool operator==(const MmioAccess&) const = default;
 };
 
+// The stored values, as hooks and the update function see them: they run
+// with the space locked and must reach it through this view only.
+class RegisterView {
+public:
+    virtual uint32_t get(uint32_t addr) const = 0;
+    virtual void set(uint32_t addr, uint32_t value) = 0;
+
+protected:
+    ~RegisterView() = default;
+};
+
 class RegisterSpace {
 public:
     // A read hook gets the stored value and returns what the read answers.
     using ReadHook = std::function<uint32_t(uint32_t stored)>;
     // A write hook gets the value written and the stored value, and returns
-    // what is stored.
+    // the value the row's masks then apply to.
     using WriteHook = std::function<uint32_t(uint32_t written, uint32_t stored)>;
+    using Update = std::function<void(RegisterView&)>;
+    using Logger = std::function<void(std::string)>;
+
+    struct Row {
+        std::string name;
+        uint32_t addr;
+        uint8_t width;      // 8 or 32
+        uint32_t reset = 0;
+        uint32_t ro = 0;    // bits a write leaves as they are
+        uint32_t w1c = 0;   // bits a written 1 clears and a written 0 keeps
+        ReadHook read_hook{};
+        WriteHook write_hook{};
+    };
+
+    RegisterSpace() = default;
+    explicit RegisterSpace(const std::vector<Row>& rows);
+
+    // Declares a register (again: replaces it) at its reset value.
+    void declare(Row row);
 
     uint8_t read8(uint32_t addr);
     void write8(uint32_t addr, uint8_t value);
@@ -39,24 +75,44 @@ public:
 
     uint32_t peek(uint32_t addr) const;
     void poke(uint32_t addr, uint32_t value);
+    // Board-side: sets bits as the hardware does (a cause latching).
+    void poke_bits(uint32_t addr, uint32_t bits);
 
     // Hooks run with the space locked: they must not call back into it.
     void on_read(uint32_t addr, ReadHook hook);
     void on_write(uint32_t addr, WriteHook hook);
+    void on_update(Update update);
+    // Where undeclared and wrong-width accesses are told (the kernel log).
+    void set_logger(Logger logger);
+
+    // The declared name of a register, or its address in hex.
+    std::string name(uint32_t addr) const;
 
     std::vector<MmioAccess> trace() const;
-    // Every register ever accessed by the driver or poked, with its stored value.
+    // Every register accessed by the driver or poked, with its stored value.
     std::map<uint32_t, uint32_t> values() const;
     void clear_trace();
 
 private:
+    struct State {
+        Row row;
+        uint32_t value;
+        bool touched = false;
+    };
+    class LockedView;
+
     uint32_t read(uint32_t addr, uint8_t width);
     void write(uint32_t addr, uint8_t width, uint32_t value);
+    State& row(uint32_t addr);
+    // What the access has to tell; empty when it is well-formed.
+    std::string misuse(uint32_t addr, uint8_t width, bool write) const;
+    void update();
+    void tell(const std::string& message) const;
 
     mutable std::mutex mutex_;
-    std::map<uint32_t, uint32_t> values_;
-    std::map<uint32_t, ReadHook> read_hooks_;
-    std::map<uint32_t, WriteHook> write_hooks_;
+    std::map<uint32_t, State> rows_;
+    Update update_;
+    Logger logger_;
     std::vector<MmioAccess> trace_;
 };
 

@@ -7,23 +7,24 @@ namespace sim {
 SpdifReceiver::SpdifReceiver(RegisterSpace& registers, InterruptController& interrupts)
     : registers_(registers), interrupts_(interrupts)
 {
-    registers_.on_read(SPDIF_RX_IRQ_STATUS, [this](uint32_t) -> uint32_t { return pending_.load(); });
-    registers_.on_write(SPDIF_RX_IRQ_STATUS, [this](uint32_t written, uint32_t) -> uint32_t {
-        return pending_.fetch_and(static_cast<uint8_t>(~written)) & static_cast<uint8_t>(~written);
-    });
-    registers_.on_read(TX_IRQ_STATUS, [this](uint32_t stored) -> uint32_t {
-        uint32_t others = stored & ~uint32_t{TX_IRQ_STATUS_SPDIF};
-        return pending_.load() != 0 ? others | TX_IRQ_STATUS_SPDIF : others;
-    });
+    registers_.on_update(update_irq);
+}
+
+void SpdifReceiver::update_irq(RegisterView& regs)
+{
+    uint32_t others = regs.get(TX_IRQ_STATUS) & ~uint32_t{TX_IRQ_STATUS_SPDIF};
+    regs.set(TX_IRQ_STATUS, regs.get(SPDIF_RX_IRQ_STATUS) != 0 ? others | TX_IRQ_STATUS_SPDIF : others);
 }
 
 int SpdifReceiver::raise(uint8_t status)
 {
-    pending_.fetch_or(status);
+    registers_.poke_bits(SPDIF_RX_IRQ_STATUS, status);
     if ((registers_.peek(TX_IRQ_ENABLE) & TX_IRQ_ENABLE_SPDIF) == 0)
         return 0;
     return interrupts_.raise(IRQ_HDMI);
 }
+
+uint8_t SpdifReceiver::pending() const { return static_cast<uint8_t>(registers_.peek(SPDIF_RX_IRQ_STATUS)); }
 
 void SpdifReceiver::dump(nlohmann::json& out) const
 {

@@ -8,7 +8,6 @@
 // raise the line by itself. SPDIF_RX_IRQ_MASK is stored but gates nothing.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
@@ -26,16 +25,18 @@ public:
     // (0 when the line was not raised).
     int raise(uint8_t status);
 
-    uint8_t pending() const { return pending_.load(); }
+    uint8_t pending() const;
 
     // "spdif": the operation state (off, searching, running, or the raw
     // value), the interrupt mask and the pending causes.
     void dump(nlohmann::json& out) const override;
 
 private:
+    // After every register access: TX_IRQ_STATUS bit 1 follows the pending causes.
+    static void update_irq(RegisterView& regs);
+
     RegisterSpace& registers_;
     InterruptController& interrupts_;
-    std::atomic<uint8_t> pending_{0};
 };
 
 }  // namespace sim

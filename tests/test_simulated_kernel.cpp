@@ -216,7 +216,7 @@ TEST(KernelLog, KeepsTextsAsWrittenLevelIncluded)
 
 TEST(RegisterSpace, TracesDriverAccessesButNotBoardSideOnes)
 {
-    sim::RegisterSpace regs;
+    sim::RegisterSpace regs({{"A", 0x10, 8}, {"B", 0x20, 32}, {"C", 0x30, 8}});
     regs.poke(0x10, 0xAB);
     EXPECT_EQ(regs.read8(0x10), 0xAB);
     regs.write32(0x20, 0x12345678);
@@ -226,6 +226,65 @@ TEST(RegisterSpace, TracesDriverAccessesButNotBoardSideOnes)
                                           sim::MmioAccess{0x20, 32, true, 0x12345678},
                                           sim::MmioAccess{0x30, 8, false, 0xFF}));
     EXPECT_EQ(regs.peek(0x20), 0x12345678u);
+}
+
+TEST(RegisterSpace, WritesKeepReadOnlyBitsClearWriteOneToClearBitsAndFitTheWidth)
+{
+    sim::RegisterSpace regs({{"STATUS", 0x10, 8, 0x81, 0x80, 0x0F}, {"WORD", 0x20, 32}});
+    EXPECT_EQ(regs.peek(0x10), 0x81u);  // reset value
+    regs.poke_bits(0x10, 0x06);         // causes latch
+    regs.write8(0x10, 0x72);            // bit 7 read-only, bit 1 cleared, bits 6..4 taken
+    EXPECT_EQ(regs.peek(0x10), 0xF5u);
+    regs.write32(0x10, 0x1FF);
+    EXPECT_EQ(regs.peek(0x10), 0xF0u) << "an 8-bit register keeps 8 bits";
+    regs.write32(0x20, 0xDEADBEEF);
+    EXPECT_EQ(regs.read32(0x20), 0xDEADBEEFu);
+}
+
+TEST(RegisterSpace, AnAccessWhereNoRegisterIsReadsZeroAndIsLogged)
+{
+    sim::Board board(test::test_config(false));
+    board.take_new_log();
+    sim::RegisterSpace& regs = board.registers();
+    regs.write8(0xF0255FFC, 0x5A);
+    EXPECT_EQ(regs.read8(0xF0255FFC), 0);
+    EXPECT_EQ(regs.read8(PCLK_DAI), 0);  // a 32-bit register read as a byte
+    EXPECT_THAT(board.take_new_log(),
+                ElementsAre("simulated board: 8-bit write of 0xf0255ffc, where no register is",
+                            "simulated board: 8-bit read of 0xf0255ffc, where no register is",
+                            "simulated board: 8-bit read of the 32-bit register PCLK_DAI"));
+    EXPECT_EQ(regs.trace().size(), 3u) << "the driver's accesses are traced all the same";
+}
+
+TEST(RegisterSpace, TheDumpNamesTheRegistersOfTheTrace)
+{
+    sim::Board board(test::test_config(false));
+    sim::RegisterSpace& regs = board.registers();
+    regs.clear_trace();
+    regs.read8(TX_IRQ_STATUS);
+    regs.write8(infoframe_byte(TX_AVI_INFOFRAME_DATA, 3), 0);
+    regs.write32(LCDC1_BASE + LVTIME2, 0);
+    regs.read8(TX_H_SYNC_GEN + 2 * TX_REG_STRIDE);
+    std::vector<std::string> names;
+    const nlohmann::json dump = board.dump();
+    for (const auto& access : dump["mmio"])
+        names.push_back(access["name"]);
+    EXPECT_THAT(names, ElementsAre("TX_IRQ_STATUS", "TX_AVI_INFOFRAME_DATA[3]", "LCDC1.LVTIME2", "TX_H_SYNC_GEN[2]"));
+}
+
+TEST(RegisterSpace, TheTransmittersSpdifStatusBitFollowsThePendingReceiverCauses)
+{
+    sim::Board board(test::test_config(false));
+    sim::RegisterSpace& regs = board.registers();
+    regs.write8(TX_IRQ_STATUS, 0xFF);
+    EXPECT_EQ(regs.read8(TX_IRQ_STATUS), 0xFF & ~TX_IRQ_STATUS_SPDIF) << "the bit is the receiver's";
+    EXPECT_EQ(board.raise_spdif_interrupt(0x0A), 0);  // not enabled: pending only
+    EXPECT_EQ(regs.peek(TX_IRQ_STATUS) & TX_IRQ_STATUS_SPDIF, TX_IRQ_STATUS_SPDIF);
+    regs.write8(SPDIF_RX_IRQ_STATUS, 0x08);
+    EXPECT_EQ(regs.read8(SPDIF_RX_IRQ_STATUS), 0x02);
+    EXPECT_NE(regs.read8(TX_IRQ_STATUS) & TX_IRQ_STATUS_SPDIF, 0);
+    regs.write8(SPDIF_RX_IRQ_STATUS, 0x02);
+    EXPECT_EQ(regs.read8(TX_IRQ_STATUS) & TX_IRQ_STATUS_SPDIF, 0);
 }
 
 TEST(Faults, ParseNamesAndNumbersAndRefuseTheRest)
