@@ -1,56 +1,107 @@
 #include "ddc_bus.h"
 
-#include <linux/i2c-dev.h>
-
-#include "lib/i2c_ddc.h"
+#include "i2c_dev_file.h"
 
 namespace sim {
 namespace {
 
 constexpr size_t kSegmentSize = 256;
 constexpr size_t kBlockSize = 128;
-// i2c-dev hands no more than this to the adapter in one transfer.
-constexpr size_t kMaxTransfer = 8192;
-
-class DdcFile : public DeviceFile {
-public:
-    explicit DdcFile(DdcBus& bus) : bus_(bus) {}
-
-    int ioctl(unsigned long request, uintptr_t arg) override
-    {
-        if (request != I2C_SLAVE && request != I2C_DDC_SELECT && request != I2C_DDC_SELECT_DATA)
-            return fail(ENOTTY);
-        if (arg > 0x7F)
-            return fail(EINVAL);
-        address_ = static_cast<int>(arg);
-        bus_.select(address_, request != I2C_SLAVE);
-        return 0;
-    }
-
-    ssize_t write(const void* buf, size_t count) override
-    {
-        return bus_.write(address_, static_cast<const uint8_t*>(buf), std::min(count, kMaxTransfer));
-    }
-
-    ssize_t read(void* buf, size_t count) override
-    {
-        return bus_.read(address_, static_cast<uint8_t*>(buf), std::min(count, kMaxTransfer));
-    }
-
-private:
-    DdcBus& bus_;
-    int address_ = -1;
-};
 
 }  // namespace
 
+class DdcBus::SegmentPointer : public I2cTarget {
+public:
+    SegmentPointer(DdcBus& sink, bool nak) : sink_(sink), nak_(nak) {}
+
+    // Write-only; a sink without E-DDC does not acknowledge it.
+    bool start(bool read) override
+    {
+        first_ = true;
+        return !read && !nak_;
+    }
+    bool write_byte(uint8_t byte) override
+    {
+        if (first_) {
+            std::lock_guard lock(sink_.mutex_);
+            sink_.segment_ = byte;
+        }
+        first_ = false;
+        return true;
+    }
+    uint8_t read_byte() override { return 0xFF; }
+    void stop() override
+    {
+        std::lock_guard lock(sink_.mutex_);
+        sink_.segment_ = 0;
+    }
+
+private:
+    DdcBus& sink_;
+    const bool nak_;
+    bool first_ = false;
+};
+
+class DdcBus::EdidMemory : public I2cTarget {
+public:
+    EdidMemory(DdcBus& sink, std::vector<uint8_t> edid, long long fail_block)
+        : sink_(sink), edid_(std::move(edid)), fail_block_(fail_block)
+    {
+    }
+
+    // The memory's place: segment and offset.
+    DdcRead at() const { return {sink_.segment_, offset_, 0}; }
+
+    bool start(bool read) override
+    {
+        first_ = !read;
+        if (!read)
+            return true;
+        std::lock_guard lock(sink_.mutex_);
+        size_t start = sink_.segment_ * kSegmentSize + offset_;
+        return fail_block_ < 0 || start / kBlockSize != static_cast<size_t>(fail_block_);
+    }
+    bool write_byte(uint8_t byte) override
+    {
+        if (first_)
+            offset_ = byte;
+        first_ = false;
+        return true;
+    }
+    uint8_t read_byte() override
+    {
+        std::lock_guard lock(sink_.mutex_);
+        size_t at = sink_.segment_ * kSegmentSize + offset_++;
+        return at < edid_.size() ? edid_[at] : 0xFF;
+    }
+    void stop() override {}
+
+private:
+    DdcBus& sink_;
+    const std::vector<uint8_t> edid_;
+    const long long fail_block_;  // -1: none
+    uint8_t offset_ = 0;
+    bool first_ = false;
+};
+
 DdcBus::DdcBus(std::vector<uint8_t> edid, const Faults& faults)
-    : edid_(std::move(edid)),
-      missing_(faults.has("ddc-missing")),
-      segment_nak_(faults.has("ddc-segment-nak")),
-      fail_block_(faults.number("ddc-fail-block").value_or(-1))
+    : missing_(faults.has("ddc-missing")),
+      segment_pointer_(std::make_unique<SegmentPointer>(*this, faults.has("ddc-segment-nak"))),
+      memory_(std::make_unique<EdidMemory>(*this, std::move(edid), faults.number("ddc-fail-block").value_or(-1)))
 {
+    bus_.attach(kSegmentAddress, *segment_pointer_);
+    bus_.attach(kEdidAddress, *memory_);
+    bus_.set_monitor([this](const I2cMessage& message) {
+        if (message.addr != kEdidAddress || !message.read)
+            return;
+        std::lock_guard lock(mutex_);
+        DdcRead read = memory_->at();
+        read.length = message.length;
+        reads_.push_back(read);
+    });
 }
+
+DdcBus::~DdcBus() = default;
 
 std::unique_ptr<DeviceFile> DdcBus::open()
 {
@@ -58,7 +109,7 @@ std::unique_ptr<DeviceFile> DdcBus::open()
         errno = ENOENT;
         return nullptr;
     }
-    return std::make_unique<DdcFile>(*this);
+    return std::make_unique<I2cDevFile>(bus_, I2cAdapter{.ddc = true, .short_write = std::nullopt});
 }
 
 std::vector<DdcRead> DdcBus::reads() const
@@ -73,55 +124,6 @@ void DdcBus::dump(nlohmann::json& out) const
     for (const DdcRead& read : this->reads())
         reads.push_back({{"segment", read.segment}, {"offset", read.offset}, {"length", read.length}});
     out["ddc"] = {{"reads", reads}};
-}
-
-void DdcBus::select(int address, bool keep_segment)
-{
-    std::lock_guard lock(mutex_);
-    if (address == kEdidAddress && !keep_segment)
-        segment_ = 0;
-}
-
-ssize_t DdcBus::write(int address, const uint8_t* bytes, size_t count)
-{
-    std::lock_guard lock(mutex_);
-    // An address nobody answers, or a refused segment pointer, is a NAK.
-    if (address == kSegmentAddress && !segment_nak_) {
-        if (count > 0)
-            segment_ = bytes[0];
-        return static_cast<ssize_t>(count);
-    }
-    if (address == kEdidAddress) {
-        if (count > 0)
-            offset_ = bytes[0];
-        return static_cast<ssize_t>(count);
-    }
-    errno = ENXIO;
-    return -1;
-}
-
-ssize_t DdcBus::read(int address, uint8_t* bytes, size_t count)
-{
-    std::lock_guard lock(mutex_);
-    if (address != kEdidAddress) {
-        errno = ENXIO;
-        return -1;
-    }
-    size_t start = segment_ * kSegmentSize + offset_;
-    reads_.push_back({segment_, offset_, count});
-    segment_ = 0;
-    if (fail_block_ >= 0 && start / kBlockSize == static_cast<size_t>(fail_block_)) {
-        errno = ENXIO;
-        return -1;
-    }
-    size_t base = start - offset_;
-    for (size_t i = 0; i < count; ++i) {
-        // The offset wraps inside its segment.
-        size_t at = base + static_cast<uint8_t>(offset_ + i);
-        bytes[i] = at < edid_.size() ? edid_[at] : 0xFF;
-    }
-    offset_ = static_cast<uint8_t>(offset_ + count);
-    return static_cast<ssize_t>(count);
 }
 
 }  // namespace sim

@@ -8,7 +8,7 @@
 // the whole image and register 0x28 holds 0x80; writing 0x00 (any value other
 // than 0x80) there takes it out of ready. TX_PHY_STATUS reads the ready bit
 // OR'd with whatever was poked into it. Nothing else of the PHY (PLL lock
-// time, TMDS output) is modelled. Only one transfer runs at a time.
+// time, TMDS output) is modelled.
 #pragma once
 
 #include <array>
@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "board.h"
+#include "i2c_bus.h"
 
 namespace sim {
 
-class PhyBus : public DumpSection {
+class PhyBus : public DumpSection, private I2cTarget {
 public:
     static constexpr uint8_t kAddress = 0x38;
     static constexpr uint8_t kFirstRegister = 0x01;
@@ -29,9 +30,8 @@ public:
     static constexpr size_t kRegisterCount = kLastRegister - kFirstRegister + 1;
     static constexpr uint8_t kReadyValue = 0x80;  // register 0x28 of a loaded image
 
-    // One write transfer the PHY took: the register it started at and the
-    // values it stored from there (none for a transfer that only set the
-    // pointer).
+    // One write the PHY took: the register it started at and the values it
+    // stored from there (none for a write that only set the pointer).
     struct Transfer {
         uint8_t offset;
         std::vector<uint8_t> data;
@@ -44,22 +44,30 @@ public:
     std::vector<Transfer> writes() const;
     bool ready() const;
 
+    I2cBus& bus() { return bus_; }
+
     void dump(nlohmann::json& out) const override;
 
-    // One bus transaction's part for one slave: -1 with errno ENXIO when no
-    // slave answers at addr, EIO when the PHY does not acknowledge a byte.
-    int write(uint16_t addr, const uint8_t* bytes, size_t count);
-    int read(uint16_t addr, uint8_t* bytes, size_t count);
-
-    const Faults& faults() const { return board_.config().faults; }
-
 private:
-    Board& board_;
+    // The PHY as a target of the bus.
+    bool start(bool read) override;
+    bool write_byte(uint8_t byte) override;
+    uint8_t read_byte() override;
+    void stop() override;
+    // Ends the write in progress, if any: it becomes a Transfer.
+    void end_write();
+
+    const bool never_ready_;
+    I2cBus bus_;
     mutable std::mutex mutex_;
     std::array<uint8_t, kRegisterCount> registers_{};
     uint8_t pointer_ = 0;
     bool image_loaded_ = false;
     std::vector<Transfer> writes_;
+    // The write in progress: whether its first byte (the pointer) came.
+    bool writing_ = false;
+    bool pointer_set_ = false;
+    Transfer current_{};
 };
 
 }  // namespace sim

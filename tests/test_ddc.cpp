@@ -2,6 +2,7 @@
 // transfers and their messages, and the simulated bus behind them.
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
+#include <linux/i2c.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "lib/libddc.h"
 #include "lib/sys.h"
 #include "output_capture.h"
+#include "sim/user_copy.h"
 #include "sink_fixture.h"
 
 namespace {
@@ -234,6 +236,31 @@ TEST_F(DdcBus, TheDumpListsEveryDataRead)
     const nlohmann::json reads = board().dump()["ddc"]["reads"];
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0], (nlohmann::json{{"segment", 1}, {"offset", 128}, {"length", 1}}));
+}
+
+TEST_F(DdcBus, ABadBufferAnswersEfault)
+{
+    auto* unmapped = reinterpret_cast<uint8_t*>(sim::inaccessible_address());
+    ASSERT_EQ(sys::ioctl(fd_, I2C_SLAVE, uintptr_t{0x50}), 0);
+    errno = 0;
+    EXPECT_EQ(sys::write(fd_, unmapped, 1), -1);
+    EXPECT_EQ(errno, EFAULT);
+    errno = 0;
+    EXPECT_EQ(sys::read(fd_, unmapped, 16), -1);
+    EXPECT_EQ(errno, EFAULT);
+    EXPECT_EQ(sys::read(fd_, nullptr, 1), -1);
+    EXPECT_EQ(errno, EFAULT);
+}
+
+TEST_F(DdcBus, ACombinedTransferKeepsTheSegmentForItsReadAndEndsIt)
+{
+    uint8_t segment = 1, offset = 0x84, value = 0;
+    i2c_msg msgs[3] = {{0x30, 0, 1, &segment}, {0x50, 0, 1, &offset}, {0x50, I2C_M_RD, 1, &value}};
+    i2c_rdwr_ioctl_data request{msgs, 3};
+    ASSERT_EQ(sys::ioctl(fd_, I2C_RDWR, &request), 3);
+    EXPECT_EQ(value, 0xC2);  // block 3, byte 4
+    ASSERT_EQ(sys::ioctl(fd_, I2C_DDC_SELECT_DATA, uintptr_t{0x50}), 0);
+    EXPECT_EQ(read_at(0x84), 0x42);  // block 1, byte 4: the stop reset the segment
 }
 
 }  // namespace
