@@ -68,6 +68,7 @@ void drop_environment_board() { environment_board().reset(); }
 
 Board::Board(BoardConfig config)
     : config_(std::move(config)),
+      operation_faults_(config_.faults.fail_nth()),
       registers_(soc_registers()),
       lcdcs_{std::make_unique<LcdController>(registers_, LCDC0_BASE, "lcdc0",
                                              config_.faults.has("lcdc-stuck-busy")),
@@ -96,9 +97,14 @@ Board::Board(BoardConfig config)
 Board::~Board()
 {
     // The dump shows the board as the program left it: on the board the
-    // module stays loaded after a program ends.
-    if (!config_.dump_path.empty())
-        write_dump(config_.dump_path);
+    // module stays loaded after a program ends. The operations counted are
+    // the program's.
+    operation_faults_.disarm();
+    if (!config_.dump_path.empty()) {
+        nlohmann::json out = dump();
+        out["reload"] = reload();
+        write_dump(config_.dump_path, out);
+    }
     if (module_loaded())
         rmmod();
     {
@@ -150,6 +156,39 @@ void Board::boot()
         stpwrinfo info{};
         power_command(DEVICE_HDMI, PWR_CMD_ON, &info);
     }
+}
+
+nlohmann::json Board::reload()
+{
+    nlohmann::json left = nlohmann::json::array();
+    if (module_loaded())
+        rmmod();
+    for (const IrqRegistration& registration : interrupts_.registrations()) {
+        left.push_back("interrupt " + std::to_string(registration.line) + " \"" + registration.name + "\"");
+        interrupts_.free(registration.line, registration.cookie);
+    }
+    // What is left points into the unloaded object: only the board's own
+    // copies of names are read.
+    std::vector<std::string> devices;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [name, misc] : misc_)
+            devices.push_back(name);
+        misc_.clear();
+        for (const auto& [device, node] : pwm_nodes_)
+            left.push_back("power node " + std::to_string(device));
+        pwm_nodes_.clear();
+    }
+    for (const std::string& name : devices) {
+        left.push_back("misc device \"" + name + "\"");
+        remove_node("/dev/" + name);
+    }
+    nlohmann::json result = {{"left_registered", left}, {"insmod", insmod()}};
+    stpwrinfo info{};
+    result["power_on"] = power_command(DEVICE_HDMI, PWR_CMD_ON, &info);
+    stpwrinfo status{};
+    result["powered"] = power_command(DEVICE_HDMI, PWR_CMD_GETSTATUS, &status) == 0 && status.status == PWR_STATUS_ON;
+    return result;
 }
 
 int Board::raise_spdif_interrupt(uint8_t status) { return spdif_receiver_->raise(status); }
@@ -225,7 +264,7 @@ int Board::misc_register(miscdevice* misc)
 {
     if (misc == nullptr || misc->name == nullptr || misc->fops == nullptr)
         return -EINVAL;
-    if (config_.faults.has("misc-busy"))
+    if (config_.faults.has("misc-busy") || operation_faults_.fails(Operation::misc_register))
         return -EBUSY;
     std::string name = misc->name;
     {
@@ -385,6 +424,10 @@ int Board::open(const char* path, int flags)
             return ::open(path, flags);
         opener = it->second;
     }
+    if (auto operation = open_of(path); operation && operation_faults_.fails(*operation)) {
+        errno = ENODEV;
+        return -1;
+    }
     std::unique_ptr<DeviceFile> opened = opener(flags);
     if (!opened)
         return -1;
@@ -487,6 +530,8 @@ nlohmann::json Board::dump() const
         log.push_back(bytes_as_latin1(text));
     out["kernel_log"] = log;
 
+    out["operations"] = operation_faults_.counts();
+
     json commands = json::array();
     for (const auto& command : hdmi_commands())
         commands.push_back({{"cmd", hex32(command.cmd)}, {"result", command.result}});
@@ -517,14 +562,16 @@ nlohmann::json Board::dump() const
     return out;
 }
 
-void Board::write_dump(const std::string& path) const
+void Board::write_dump(const std::string& path) const { write_dump(path, dump()); }
+
+void Board::write_dump(const std::string& path, const nlohmann::json& dump)
 {
     std::ofstream file(path);
     if (!file) {
         std::fprintf(stderr, "simulated board: cannot write the dump to %s\n", path.c_str());
         return;
     }
-    file << dump().dump(2) << '\n';
+    file << dump.dump(2) << '\n';
 }
 
 }  // namespace sim

@@ -22,6 +22,7 @@
 #include "board_config.h"
 #include "device_file.h"
 #include "interrupts.h"
+#include "operation_faults.h"
 #include "modules/hdmi/kernel.h"
 #include "register_space.h"
 
@@ -64,7 +65,8 @@ public:
     // becomes the current board. Throws ConfigError for a board that
     // cannot be built.
     explicit Board(BoardConfig config);
-    // Writes the dump if a path was given, then unloads kestrix if loaded.
+    // Writes the dump if a path was given, with what a reload of kestrix
+    // then found (see reload()), then unloads kestrix if loaded.
     ~Board();
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -75,6 +77,7 @@ public:
     static Board* current_if_any();
 
     const BoardConfig& config() const { return config_; }
+    OperationFaults& operation_faults() { return operation_faults_; }
     Framebuffer& framebuffer() { return *framebuffer_; }
     RegisterSpace& registers() { return registers_; }
     InterruptController& interrupts() { return interrupts_; }
@@ -151,12 +154,19 @@ public:
     void add_dump_section(const DumpSection* section);
     nlohmann::json dump() const;
     void write_dump(const std::string& path) const;
+    static void write_dump(const std::string& path, const nlohmann::json& dump);
+
+    // Unloads kestrix, takes away and names what it left registered, loads
+    // it again and powers it up: "reload" in the dump, {"left_registered":
+    // [...], "insmod": result, "power_on": result, "powered": bool}.
+    nlohmann::json reload();
 
 private:
     std::shared_ptr<DeviceFile> file(int fd) const;
     void boot();
 
     BoardConfig config_;
+    OperationFaults operation_faults_;
     RegisterSpace registers_;
     InterruptController interrupts_;
     std::array<std::unique_ptr<LcdController>, 2> lcdcs_;

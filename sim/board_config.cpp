@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include "operation_faults.h"
+
 namespace sim {
 namespace {
 
@@ -35,6 +37,14 @@ long long parse_number(const std::string& fault, const std::string& text)
     return value;
 }
 
+std::string operation_list()
+{
+    std::string list;
+    for (std::string_view name : kOperationNames)
+        list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
+}
+
 std::string env(const char* name)
 {
     const char* value = std::getenv(name);
@@ -53,7 +63,18 @@ Faults Faults::parse(const std::string& list)
             continue;
         auto eq = item.find('=');
         std::string name = item.substr(0, eq);
-        if (kNumberedFaults.count(name)) {
+        if (name == "fail-nth") {
+            std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
+            auto colon = value.find(':');
+            std::string kind = value.substr(0, colon);
+            if (colon == std::string::npos || !operation_named(kind))
+                throw ConfigError("fault 'fail-nth' needs a kind and a number: fail-nth=KIND:N, KIND one of " +
+                                  operation_list());
+            long long n = parse_number(name, value.substr(colon + 1));
+            if (n < 1)
+                throw ConfigError("fault 'fail-nth': operations are counted from 1");
+            faults.fail_nth(kind, n);
+        } else if (kNumberedFaults.count(name)) {
             if (eq == std::string::npos)
                 throw ConfigError("fault '" + name + "' needs a number: " + name + "=N");
             faults.set(name, parse_number(name, item.substr(eq + 1)));

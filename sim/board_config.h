@@ -19,7 +19,8 @@ public:
 };
 
 // The faults a board can inject, each making one platform step fail as the
-// real part would. Some take a number ("ddc-fail-block=N").
+// real part would. Some take a number ("ddc-fail-block=N"), fail-nth a kind
+// and a number ("fail-nth=ddc-transfer:3").
 class Faults {
 public:
     // Parses a comma-separated list; throws ConfigError for an unknown name,
@@ -32,8 +33,14 @@ public:
 
     void set(const std::string& name, std::optional<long long> number = std::nullopt);
 
+    // fail-nth=KIND:N, any number of them: the Nth operation of KIND fails
+    // (operation_faults.h names the kinds).
+    const std::map<std::string, long long>& fail_nth() const { return fail_nth_; }
+    void fail_nth(const std::string& kind, long long n) { fail_nth_[kind] = n; }
+
 private:
     std::map<std::string, std::optional<long long>> active_;
+    std::map<std::string, long long> fail_nth_;
 };
 
 struct BoardConfig {

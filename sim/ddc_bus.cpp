@@ -89,6 +89,7 @@ DdcBus::DdcBus(std::vector<uint8_t> edid, const Faults& faults)
       segment_pointer_(std::make_unique<SegmentPointer>(*this, faults.has("ddc-segment-nak"))),
       memory_(std::make_unique<EdidMemory>(*this, std::move(edid), faults.number("ddc-fail-block").value_or(-1)))
 {
+    bus_.set_refusal([] { return operation_fails(Operation::ddc_transfer); });
     bus_.attach(kSegmentAddress, *segment_pointer_);
     bus_.attach(kEdidAddress, *memory_);
     bus_.set_monitor([this](const I2cMessage& message) {

@@ -21,6 +21,8 @@ public:
 
     int ioctl(unsigned long request, uintptr_t arg) override
     {
+        if (operation_fails(Operation::fb_request))
+            return fail(EINVAL);
         switch (request) {
         case FBIOGET_VSCREENINFO: {
             fb_var_screeninfo var = fb_.var();

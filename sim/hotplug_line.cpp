@@ -14,6 +14,8 @@ public:
     ssize_t read(void* buf, size_t count) override
     {
         int32_t state = 0;
+        if (operation_fails(Operation::hpd_read))
+            return fail(EIO);
         if (count < sizeof state)
             return fail(EINVAL);
         std::lock_guard lock(line_.mutex_);

@@ -76,7 +76,7 @@ int misc_deregister(miscdevice* misc) { return board().misc_deregister(misc); }
 int request_irq(unsigned int irq, irq_handler_t handler, unsigned long flags, const char* name,
                 void* dev_id)
 {
-    if (board().config().faults.has("irq-busy"))
+    if (board().config().faults.has("irq-busy") || board().operation_faults().fails(sim::Operation::irq_request))
         return -EBUSY;
     return board().interrupts().request({irq, handler, flags, name ? name : "", dev_id});
 }

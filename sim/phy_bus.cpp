@@ -19,6 +19,7 @@ std::optional<size_t> short_write(const Faults& faults)
 
 PhyBus::PhyBus(Board& board) : never_ready_(board.config().faults.has("phy-never-ready"))
 {
+    bus_.set_refusal([] { return operation_fails(Operation::phy_transfer); });
     bus_.attach(kAddress, *this);
     board.add_node("/dev/i2c-3", [this, &board](int) -> std::unique_ptr<DeviceFile> {
         const Faults& faults = board.config().faults;

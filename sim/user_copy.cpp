@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "operation_faults.h"
+
 namespace sim {
 namespace {
 
@@ -80,11 +82,15 @@ bool copy_checked(void* to, const void* from, size_t n)
 
 bool copy_from_caller(void* to, uintptr_t from, size_t n)
 {
+    if (n > 0 && operation_fails(Operation::copy_from_user))
+        return false;
     return copy_checked(to, reinterpret_cast<const void*>(from), n);
 }
 
 bool copy_to_caller(uintptr_t to, const void* from, size_t n)
 {
+    if (n > 0 && operation_fails(Operation::copy_to_user))
+        return false;
     return copy_checked(reinterpret_cast<void*>(to), from, n);
 }
 

@@ -1,5 +1,6 @@
 #include "process_runner.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,7 +18,9 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
                  const std::map<std::string, std::string>& env)
 {
     int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
+    // Close-on-exec, so that a program started meanwhile from another thread
+    // does not hold this one's pipes open.
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
 
     std::vector<std::string> environment;
@@ -99,6 +102,18 @@ bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds
         if (out_fd_ < 0 || std::chrono::steady_clock::now() >= deadline)
             return false;
         pump(20);
+    }
+    return true;
+}
+
+bool Process::wait_for_end(std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (out_fd_ >= 0 || err_fd_ >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pump(static_cast<int>(left.count()));
     }
     return true;
 }

@@ -32,6 +32,9 @@ public:
     // Reads standard output until it holds text; false when the process
     // ended or the timeout passed first.
     bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout);
+    // Reads both streams until the process closes them; false when the
+    // timeout passed first.
+    bool wait_for_end(std::chrono::milliseconds timeout);
     void signal(int sig);
     // Waits for the end, collecting the rest of both streams.
     ProcessResult finish();

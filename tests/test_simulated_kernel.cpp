@@ -300,6 +300,30 @@ TEST(Faults, ParseNamesAndNumbersAndRefuseTheRest)
         EXPECT_THROW(sim::Faults::parse(bad), sim::ConfigError) << bad;
 }
 
+TEST(Faults, FailNthTakesAKindAndACountFromOne)
+{
+    auto faults = sim::Faults::parse("fail-nth=ddc-transfer:3,fail-nth=open-fb:1");
+    EXPECT_EQ(faults.fail_nth(), (std::map<std::string, long long>{{"ddc-transfer", 3}, {"open-fb", 1}}));
+    for (const char* bad : {"fail-nth", "fail-nth=ddc-transfer", "fail-nth=no-such-kind:1", "fail-nth=open-fb:0",
+                            "fail-nth=open-fb:x"})
+        EXPECT_THROW(sim::Faults::parse(bad), sim::ConfigError) << bad;
+}
+
+TEST(OperationFaults, OnlyTheNthOperationOfItsKindFailsAndEveryOneIsCounted)
+{
+    sim::OperationFaults faults({{"hpd-read", 2}});
+    EXPECT_FALSE(faults.fails(sim::Operation::hpd_read));
+    EXPECT_FALSE(faults.fails(sim::Operation::open_hpd));
+    EXPECT_TRUE(faults.fails(sim::Operation::hpd_read));
+    EXPECT_FALSE(faults.fails(sim::Operation::hpd_read));
+    faults.disarm();
+    EXPECT_FALSE(faults.fails(sim::Operation::hpd_read));
+    auto counts = faults.counts();
+    EXPECT_EQ(counts.size(), sim::kOperationNames.size());
+    EXPECT_EQ(counts["hpd-read"], 3u);
+    EXPECT_EQ(counts["open-hpd"], 1u);
+}
+
 TEST(Faults, HdmiMissingAndCloseFailAreWhatTheUserSideSees)
 {
     auto config = test::test_config();
