@@ -36,6 +36,8 @@ struct Sweep {
     const char* sink;  // a sample of data/edid
 };
 
+void PrintTo(const Sweep& sweep, std::ostream* os) { *os << sweep.name; }
+
 // How a run may end: exit 0 after the normal stop, or 255 with stdout
 // ending in one of the failure texts.
 struct Outcome {
