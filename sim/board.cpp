@@ -161,8 +161,13 @@ void Board::boot()
 nlohmann::json Board::reload()
 {
     nlohmann::json left = nlohmann::json::array();
+    size_t log_start = kernel_log().size();
     if (module_loaded())
         rmmod();
+    nlohmann::json unload_log = nlohmann::json::array();
+    std::vector<std::string> log_now = kernel_log();
+    for (size_t i = log_start; i < log_now.size(); ++i)
+        unload_log.push_back(log_now[i]);
     for (const IrqRegistration& registration : interrupts_.registrations()) {
         left.push_back("interrupt " + std::to_string(registration.line) + " \"" + registration.name + "\"");
         interrupts_.free(registration.line, registration.cookie);
@@ -183,7 +188,7 @@ nlohmann::json Board::reload()
         left.push_back("misc device \"" + name + "\"");
         remove_node("/dev/" + name);
     }
-    nlohmann::json result = {{"left_registered", left}, {"insmod", insmod()}};
+    nlohmann::json result = {{"unload_log", unload_log}, {"left_registered", left}, {"insmod", insmod()}};
     stpwrinfo info{};
     result["power_on"] = power_command(DEVICE_HDMI, PWR_CMD_ON, &info);
     stpwrinfo status{};

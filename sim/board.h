@@ -157,8 +157,9 @@ public:
     static void write_dump(const std::string& path, const nlohmann::json& dump);
 
     // Unloads kestrix, takes away and names what it left registered, loads
-    // it again and powers it up: "reload" in the dump, {"left_registered":
-    // [...], "insmod": result, "power_on": result, "powered": bool}.
+    // it again and powers it up: "reload" in the dump, {"unload_log": [the
+    // kernel log lines of the unload], "left_registered": [...], "insmod":
+    // result, "power_on": result, "powered": bool}.
     nlohmann::json reload();
 
 private:

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modules/hdmi/audio.h"
+#include "modules/hdmi/hdmi.h"
 #include "process_runner.h"
 
 using namespace std::chrono_literals;
@@ -69,6 +71,42 @@ Outcome expected(const std::string& kind, bool hdmi_mode)
     if (kind == "copy-from-user" || kind == "copy-to-user")
         return {true, command_failures};
     return fixed.at(kind);
+}
+
+// A "/dev/hdmi" command that failed (a user copy of its argument) belongs to
+// one step of the run, which says how the run must end.
+Outcome outcome_of_failed_command(uint32_t cmd)
+{
+    switch (cmd) {
+    case HDMI_IOC_SET_HDMIMODE:    // result ignored
+    case HDMI_IOC_GET_PHYSTATUS:   // a failed poll ends the wait for the PHY
+    case HDMI_IOC_GET_VIDEOCONFIG:  // the report's gate
+    case AUDIO_IOC_GET_INPUTPORT:   // the audio report's gate
+    case AUDIO_IOC_GET_SAMPLEFREQ:
+    case AUDIO_IOC_GET_CODINGTYPE:
+    case AUDIO_IOC_GET_CHANNELNUM:
+    case AUDIO_IOC_GET_FORMATCODE:
+    case AUDIO_IOC_GET_LPCMWORDLEN:
+    case AUDIO_IOC_GET_I2SPARAMETER:
+    case HDMI_IOC_GET_AUDIOPACKETTYPE:
+    case HDMI_IOC_GET_SPEAKERALLOC:
+    case HDMI_IOC_GET_AUDIOCHANNELNUM:
+    case HDMI_IOC_GET_AUDIOSAMPLEFREQ:
+        return {true, {}};
+    case HDMI_IOC_START:  // HDMIStart and HDMIStop
+    case HDMI_IOC_STOP:
+        return {true, {kStartFailed}};
+    case HDMI_IOC_SET_LCDCTIMING:
+    case HDMI_IOC_SET_PIXELASPECTRATIO:
+    case HDMI_IOC_SET_VIDEOMODE:
+    case HDMI_IOC_SET_VIDEOFORMAT:
+    case HDMI_IOC_SET_COLORSPACE:
+    case HDMI_IOC_SET_COLORDEPTH:
+    case HDMI_IOC_SET_PIXELLIMIT:
+        return {false, {kVideoFailed}};
+    default:  // the audio set-up
+        return {false, {kAudioFailed}};
+    }
 }
 
 std::string without_interrupt_lines(std::string out)
@@ -128,7 +166,10 @@ protected:
         ASSERT_TRUE(run.dump.is_object()) << "no valid dump";
         for (const char* key : {"registers", "mmio", "kernel_log", "hdmi_commands", "operations", "reload"})
             EXPECT_TRUE(run.dump.contains(key)) << key;
+        for (const auto& line : run.dump["kernel_log"])
+            EXPECT_THAT(line.get<std::string>(), ::testing::Not(::testing::HasSubstr("where no register is")));
         const nlohmann::json& reload = run.dump["reload"];
+        EXPECT_EQ(reload["unload_log"], nlohmann::json::array()) << "the unload had something to say";
         EXPECT_EQ(reload["left_registered"], nlohmann::json::array());
         EXPECT_EQ(reload["insmod"], 0);
         EXPECT_EQ(reload["power_on"], 0);
@@ -173,7 +214,13 @@ TEST_P(FailEveryOperation, EndsAsTheFailureTableSays)
         SCOPED_TRACE(r.faults);
         EXPECT_EQ(r.dump["operations"][jobs[i].kind].get<unsigned long>() >= jobs[i].n, true)
             << "the failed operation took place";
-        const Outcome outcome = expected(jobs[i].kind, hdmi_mode);
+        Outcome outcome = expected(jobs[i].kind, hdmi_mode);
+        for (const auto& command : r.dump["hdmi_commands"])
+            if (command["result"] == -EFAULT) {
+                outcome = outcome_of_failed_command(
+                    static_cast<uint32_t>(std::stoul(command["cmd"].get<std::string>(), nullptr, 16)));
+                break;
+            }
         const std::string out = without_interrupt_lines(r.result.out);
         if (r.result.exit_status == 0) {
             EXPECT_TRUE(outcome.normal) << "ran normally:\n" << out;
