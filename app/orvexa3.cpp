@@ -241,7 +241,13 @@ int main(int argc, char** argv)
     }
 
     fb_resolution_set(fb_width, fb_height);
-    HDMIStart();
+    if (!HDMIStart()) {
+        // A run whose output never started is not reported as one that did.
+        printf("fail to start hdmi!!\n");
+        HDMIStop();
+        HDMIClose();
+        return -1;
+    }
     report(video, audio);
 
     while (running)

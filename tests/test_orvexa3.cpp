@@ -369,6 +369,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "sighandler\nfail to close hdmi!!\n", true}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(Orvexa3, AStartTheDeviceRefusesEndsTheRunStoppedAndClosedWithoutAReport)
+{
+    test::Process process(ORVEXA3_PATH, {"hdmi", "4"}, board({{"HDMI_SIM_FAULTS", "hdmi-refuse=0x00006800"}}));
+    bool reported = process.wait_for_output("[VideoParms Info.]", 20s);
+    if (reported)
+        process.signal(SIGINT);  // a run that went on as if started waits for it
+    EXPECT_FALSE(reported);
+    auto result = process.finish();
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_THAT(result.out, EndsWith("\nbuffer mem len : 8294400\nfail to start hdmi!!\n"));
+    nlohmann::json board = dump();
+    const auto& sent = board["hdmi_commands"];
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2], (nlohmann::json{{"cmd", "0x00006800"}, {"result", -EFAULT}}));
+    EXPECT_EQ(sent.back(), (nlohmann::json{{"cmd", "0x00006801"}, {"result", 0}}));
+    EXPECT_THAT(board["open_devices"], Not(::testing::Contains("/dev/hdmi")));
+}
+
 TEST_F(Orvexa3, AnUnreadableEdidLeavesTheRunGoingWithTheFallbackMode)
 {
     auto result = run_until_interrupted({"hdmi", "auto"}, audio_report(I2S_PORT) + "\n",
