@@ -6,9 +6,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <stdexcept>
 
 #include "ddc_bus.h"
 #include "edid_file.h"
@@ -62,7 +64,20 @@ std::unique_ptr<Board>& environment_board()
     return board;
 }
 
-void drop_environment_board() { environment_board().reset(); }
+// The dump is the user's record of the run: a run that succeeded but lost
+// its dump ends as the board's own failures do. A failing run keeps its
+// status.
+constexpr int kBoardFailureStatus = 2;
+
+void drop_environment_board(int status, void*)
+{
+    bool dumped = environment_board()->write_exit_dump();
+    environment_board().reset();
+    if (!dumped && status == 0) {
+        std::fflush(nullptr);
+        std::_Exit(kBoardFailureStatus);
+    }
+}
 
 }  // namespace
 
@@ -100,11 +115,7 @@ Board::~Board()
     // module stays loaded after a program ends. The operations counted are
     // the program's.
     operation_faults_.disarm();
-    if (!config_.dump_path.empty()) {
-        nlohmann::json out = dump();
-        out["reload"] = reload();
-        write_dump(config_.dump_path, out);
-    }
+    write_exit_dump();
     if (module_loaded())
         rmmod();
     {
@@ -126,9 +137,9 @@ Board& Board::current()
             environment_board() = std::make_unique<Board>(BoardConfig::from_environment());
         } catch (const ConfigError& error) {
             std::fprintf(stderr, "simulated board: %s\n", error.what());
-            std::_Exit(2);
+            std::_Exit(kBoardFailureStatus);
         }
-        std::atexit(drop_environment_board);
+        on_exit(drop_environment_board, nullptr);
     });
     return *g_current.load();
 }
@@ -571,12 +582,34 @@ void Board::write_dump(const std::string& path) const { write_dump(path, dump())
 
 void Board::write_dump(const std::string& path, const nlohmann::json& dump)
 {
-    std::ofstream file(path);
-    if (!file) {
-        std::fprintf(stderr, "simulated board: cannot write the dump to %s\n", path.c_str());
-        return;
+    std::string text = dump.dump(2) + '\n';
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    int error = errno;
+    // A full device takes the bytes into the buffer and refuses them on close.
+    if (file != nullptr && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
     }
-    file << dump.dump(2) << '\n';
+    if (!written)
+        throw std::runtime_error("cannot write the dump to " + path + ": " + std::strerror(error));
+}
+
+bool Board::write_exit_dump()
+{
+    if (config_.dump_path.empty() || exit_dump_done_)
+        return true;
+    exit_dump_done_ = true;
+    operation_faults_.disarm();
+    nlohmann::json out = dump();
+    out["reload"] = reload();
+    try {
+        write_dump(config_.dump_path, out);
+        return true;
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "simulated board: %s\n", error.what());
+        return false;
+    }
 }
 
 }  // namespace sim

@@ -65,14 +65,16 @@ public:
     // becomes the current board. Throws ConfigError for a board that
     // cannot be built.
     explicit Board(BoardConfig config);
-    // Writes the dump if a path was given, with what a reload of kestrix
-    // then found (see reload()), then unloads kestrix if loaded.
+    // Writes the dump if a path was given (unless write_exit_dump did), with
+    // what a reload of kestrix then found (see reload()), then unloads
+    // kestrix if loaded.
     ~Board();
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
     // The current board; with none, one is booted from the environment and
-    // lives until exit (a setting error ends the process with status 2).
+    // lives until exit (a setting error ends the process with status 2, and
+    // so does a dump that cannot be written at the end of a run that succeeded).
     static Board& current();
     static Board* current_if_any();
 
@@ -153,8 +155,13 @@ public:
     // ---- observation ----
     void add_dump_section(const DumpSection* section);
     nlohmann::json dump() const;
+    // Throws std::runtime_error saying why when the file cannot be written.
     void write_dump(const std::string& path) const;
     static void write_dump(const std::string& path, const nlohmann::json& dump);
+    // The dump the configuration names, with what a reload found, written
+    // once: false (the reason printed on standard error) when it could not
+    // be written.
+    bool write_exit_dump();
 
     // Unloads kestrix, takes away and names what it left registered, loads
     // it again and powers it up: "reload" in the dump, {"unload_log": [the
@@ -175,6 +182,7 @@ private:
     std::unique_ptr<DdcBus> ddc_;
 
     void* module_handle_ = nullptr;
+    bool exit_dump_done_ = false;
 
     mutable std::mutex mutex_;  // everything below that has no lock of its own
     std::vector<std::string> log_;

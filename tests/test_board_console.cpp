@@ -1,4 +1,7 @@
 // The board console, as a person at the simulated board uses it.
+#include <unistd.h>
+
+#include <fstream>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -116,9 +119,11 @@ TEST(BoardConsole, MalformedCommandsSayWhyAndTheConsoleGoesOn)
     EXPECT_EQ(run_script(board,
                          "frobnicate\n"
                          "ioctl . HDMI_IOC_START\n"
+                         "dump /nonexistent/dump.json\n"
                          "read 1234 1\n"),
               "error: unknown command: frobnicate\n"
               "error: no descriptor is open\n"
+              "error: cannot write the dump to /nonexistent/dump.json: No such file or directory\n"
               "errno: EBADF (Bad file descriptor)\n"
               "= -1\n"
               "out:\n");
@@ -145,6 +150,23 @@ TEST(BoardConsoleProgram, RefusesAnUnknownFaultWithStatus2)
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_THAT(result.err, HasSubstr("unknown fault 'no-such-fault'"));
     EXPECT_EQ(result.out, "");
+}
+
+TEST(BoardConsoleProgram, ADumpThatCannotBeWrittenAtExitEndsWithStatus2)
+{
+    const std::string script = ::testing::TempDir() + "empty-script-" + std::to_string(getpid());
+    std::ofstream{script};
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/full", "No space left on device"},
+        {::testing::TempDir(), "Is a directory"},
+        {"/nonexistent/dump.json", "No such file or directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        auto result = test::run_process(HDMI_BOARD_PATH, {script}, {{"HDMI_SIM_DUMP", path}});
+        EXPECT_EQ(result.exit_status, 2) << path;
+        EXPECT_EQ(result.err, "simulated board: cannot write the dump to " + path + ": " + reason + "\n");
+    }
+    unlink(script.c_str());
 }
 
 }  // namespace

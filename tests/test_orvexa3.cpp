@@ -387,6 +387,23 @@ TEST_F(Orvexa3, AStartTheDeviceRefusesEndsTheRunStoppedAndClosedWithoutAReport)
     EXPECT_THAT(board["open_devices"], Not(::testing::Contains("/dev/hdmi")));
 }
 
+TEST(Orvexa3Dump, ADumpThatCannotBeWrittenFailsARunThatSucceededAndKeepsTheStatusOfOneThatFailed)
+{
+    const std::map<std::string, std::string> full{{"HDMI_SIM_DUMP", "/dev/full"}};
+    const std::string lost = "simulated board: cannot write the dump to /dev/full: No space left on device\n";
+    test::Process process(ORVEXA3_PATH, {"hdmi", "4"}, full);
+    ASSERT_TRUE(process.wait_for_output(audio_report(I2S_PORT) + "\n", 20s));
+    process.signal(SIGINT);
+    auto stopped = process.finish();
+    EXPECT_EQ(stopped.exit_status, 2);
+    EXPECT_THAT(stopped.out, EndsWith("sighandler\n"));
+    EXPECT_EQ(stopped.err, lost);
+
+    auto failed = test::run_process(ORVEXA3_PATH, {"hd", "4"}, full);
+    EXPECT_EQ(failed.exit_status, 255);
+    EXPECT_EQ(failed.err, lost);
+}
+
 TEST_F(Orvexa3, AnUnreadableEdidLeavesTheRunGoingWithTheFallbackMode)
 {
     auto result = run_until_interrupted({"hdmi", "auto"}, audio_report(I2S_PORT) + "\n",

@@ -295,7 +295,11 @@ void BoardConsole::log()
 void BoardConsole::dump(const std::vector<std::string>& words)
 {
     expect_words(words, 2, "dump PATH");
-    board_.write_dump(words[1]);
+    try {
+        board_.write_dump(words[1]);
+    } catch (const std::runtime_error& error) {
+        throw ConsoleError(error.what());
+    }
     result(0);
 }
 
