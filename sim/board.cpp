@@ -432,12 +432,21 @@ int Board::open(const char* path, int flags)
         errno = EFAULT;
         return -1;
     }
+    if (!has_node(path))
+        return ::open(path, flags);
+    return open_device(path, flags);
+}
+
+int Board::open_device(const char* path, int flags)
+{
     Opener opener;
     {
         std::lock_guard lock(mutex_);
         auto it = nodes_.find(path);
-        if (it == nodes_.end())
-            return ::open(path, flags);
+        if (it == nodes_.end()) {
+            errno = ENOENT;
+            return -1;
+        }
         opener = it->second;
     }
     if (auto operation = open_of(path); operation && operation_faults_.fails(*operation)) {

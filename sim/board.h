@@ -141,6 +141,9 @@ public:
 
     // sys.h on this board: -1 with errno set on failure.
     int open(const char* path, int flags);
+    // A device node of the board only, never a file of the host: ENOENT
+    // where the board has no node.
+    int open_device(const char* path, int flags);
     int close(int fd);
     ssize_t read(int fd, void* buf, size_t count);
     ssize_t write(int fd, const void* buf, size_t count);

@@ -9,6 +9,7 @@
 #include "driver_fixture.h"
 #include "process_runner.h"
 #include "tools/board_console.h"
+#include "tools/command_names.h"
 
 using ::testing::HasSubstr;
 
@@ -54,6 +55,39 @@ TEST(BoardConsole, IoctlShowsResultErrnoAndBytesReadBack)
               "= 0\n"
               "status: off\n"
               "= 0\n");
+}
+
+TEST(BoardConsole, EveryCommandGetsAtLeastTheArgumentItsNumberEncodesAndShowsWhatWasAskedFor)
+{
+    sim::Board board(test::test_config());
+    std::string script = "open /dev/hdmi\n";
+    size_t with_argument = 0;
+    for (const auto& command : tools::kCommandNames) {
+        if (hdmi_ioc::size_of(command.number) == 0)
+            continue;
+        ++with_argument;
+        script += "ioctl . " + std::string(command.name) + " out:1\n";
+        script += "ioctl . " + std::string(command.name) + " u8:0\n";
+    }
+    std::string out = after_open(run_script(board, script));
+    const std::string answer = "(errno: [A-Z]+ \\([A-Za-z ]+\\)\n)?= -?[0-9]+\n";
+    std::string expected;
+    for (size_t i = 0; i < with_argument; ++i)
+        expected += answer + "out: [0-9A-F][0-9A-F]\n" + answer;
+    EXPECT_THAT(out, ::testing::MatchesRegex(expected));
+}
+
+TEST(BoardConsole, OnlyTheBoardsDeviceNodesOpen)
+{
+    sim::Board board(test::test_config());
+    EXPECT_EQ(run_script(board,
+                         "open /etc/passwd\n"
+                         "open ../dev/hdmi\n"
+                         "open /dev/null\n"),
+              "error: not a board device: /etc/passwd\n"
+              "error: not a board device: ../dev/hdmi\n"
+              "errno: ENOENT (No such file or directory)\n"
+              "= -1\n");
 }
 
 TEST(BoardConsole, BoardSideAccessAndTheKernelLog)
@@ -150,6 +184,22 @@ TEST(BoardConsoleProgram, RefusesAnUnknownFaultWithStatus2)
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_THAT(result.err, HasSubstr("unknown fault 'no-such-fault'"));
     EXPECT_EQ(result.out, "");
+}
+
+TEST(BoardConsoleProgram, ExitsWith1WhenALineFailedToParseOrRun)
+{
+    const std::string script = ::testing::TempDir() + "console-script-" + std::to_string(getpid());
+    const std::pair<std::string, int> cases[] = {
+        {"open /dev/hdmi\nioctl . HDMI_IOC_SET_POWERCONTROL bad\nread . 1\n", 0},  // errno answers are results
+        {"frobnicate\nopen /dev/hdmi\nioctl . HDMI_IOC_START\n", 1},
+        {"open /dev/hdmi\nioctl . HDMI_IOC_START u32:x\n", 1},
+        {"open /etc/passwd\n", 1},
+    };
+    for (const auto& [lines, status] : cases) {
+        std::ofstream(script) << lines;
+        EXPECT_EQ(test::run_process(HDMI_BOARD_PATH, {script}, {}).exit_status, status) << lines;
+    }
+    unlink(script.c_str());
 }
 
 TEST(BoardConsoleProgram, ADumpThatCannotBeWrittenAtExitEndsWithStatus2)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iomanip>
@@ -17,6 +18,8 @@
 
 namespace tools {
 namespace {
+
+constexpr const char* kDeviceDirectory = "/dev/";
 
 class ConsoleError : public std::runtime_error {
 public:
@@ -74,7 +77,7 @@ const char* BoardConsole::help()
     return "commands, one a line (FD '.' is the most recent open):\n"
            "  insmod | rmmod                        load or unload kestrix\n"
            "  pm on|off|status                      power manager command to the callback\n"
-           "  open PATH | close FD                  user-side descriptors\n"
+           "  open PATH | close FD                  user-side descriptors of the board's /dev nodes\n"
            "  ioctl FD CMD [ARG]                    CMD: name or hex number; ARG: u8:V | u32:V |\n"
            "                                        bytes:HEX | out:N | null | bad\n"
            "  read FD N | write FD HEX              plain read and write\n"
@@ -94,6 +97,7 @@ void BoardConsole::run(const std::string& line)
         dispatch(words);
     } catch (const ConsoleError& error) {
         out_ << "error: " << error.what() << '\n';
+        failed_ = true;
     }
 }
 
@@ -154,7 +158,11 @@ void BoardConsole::power(const std::vector<std::string>& words)
 void BoardConsole::open(const std::vector<std::string>& words)
 {
     expect_words(words, 2, "open PATH");
-    int fd = sys::open(words[1].c_str(), O_RDWR);
+    // The console works on the board, not on the machine it runs on.
+    const std::string& path = words[1];
+    if (path.rfind(kDeviceDirectory, 0) != 0)
+        throw ConsoleError("not a board device: " + path);
+    int fd = board_.open_device(path.c_str(), O_RDWR);
     if (fd >= 0)
         last_fd_ = fd;
     system_result(fd);
@@ -186,20 +194,22 @@ void BoardConsole::ioctl(const std::vector<std::string>& words)
     std::vector<unsigned char> buffer;
     uintptr_t arg = 0;
     bool show_out = false;
+    bool in_memory = false;
     if (words.size() == 4) {
         const std::string& argument = words[3];
         auto colon = argument.find(':');
         std::string kind = argument.substr(0, colon);
         std::string value = colon == std::string::npos ? "" : argument.substr(colon + 1);
-        if (kind == "u8" && colon != std::string::npos) {
+        in_memory = colon != std::string::npos;
+        if (kind == "u8" && in_memory) {
             buffer.push_back(static_cast<unsigned char>(number(value, 0xFF)));
-        } else if (kind == "u32" && colon != std::string::npos) {
+        } else if (kind == "u32" && in_memory) {
             uint32_t v = static_cast<uint32_t>(number(value));
             buffer.resize(4);
             std::memcpy(buffer.data(), &v, 4);
-        } else if (kind == "bytes" && colon != std::string::npos) {
+        } else if (kind == "bytes" && in_memory) {
             buffer = hex_bytes(value);
-        } else if (kind == "out" && colon != std::string::npos) {
+        } else if (kind == "out" && in_memory) {
             buffer.resize(number(value, 4096));
             show_out = true;
         } else if (argument == "null") {
@@ -209,12 +219,18 @@ void BoardConsole::ioctl(const std::vector<std::string>& words)
         } else {
             throw ConsoleError("ARG is u8:V, u32:V, bytes:HEX, out:N, null or bad: " + argument);
         }
-        if (!buffer.empty())
-            arg = reinterpret_cast<uintptr_t>(buffer.data());
+    }
+    // The driver copies the size the command number encodes, whatever the
+    // caller gave: the memory behind the argument has at least that, the
+    // bytes past what was given zero.
+    const size_t given = buffer.size();
+    if (in_memory) {
+        buffer.resize(std::max<size_t>(given, hdmi_ioc::size_of(cmd)));
+        arg = reinterpret_cast<uintptr_t>(buffer.data());
     }
     system_result(sys::ioctl(fd, cmd, arg));
     if (show_out)
-        bytes_out(buffer.data(), buffer.size());
+        bytes_out(buffer.data(), given);
 }
 
 void BoardConsole::read(const std::vector<std::string>& words)

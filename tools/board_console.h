@@ -7,6 +7,7 @@
 // succeed), then, where bytes were read back, one line "out: XX XX ...".
 // A failed system call shows "errno: NAME (text)" before its "= -1". An
 // unknown or malformed command prints "error: ..." in place of "= N".
+// Only the board's device nodes are opened, never a file of the host.
 #pragma once
 
 #include <ostream>
@@ -25,6 +26,9 @@ public:
 
     // Runs one line; blank lines and '#' comments print nothing.
     void run(const std::string& line);
+    // Whether a line so far failed to parse or run ("error: ..."); an
+    // "errno:" answer is a result, not a failure.
+    bool any_failed() const { return failed_; }
 
     static const char* help();
 
@@ -50,6 +54,7 @@ private:
     sim::Board& board_;
     std::ostream& out_;
     int last_fd_ = -1;
+    bool failed_ = false;
 };
 
 }  // namespace tools

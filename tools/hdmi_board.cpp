@@ -1,5 +1,6 @@
 // hdmi-board: the simulated board's console. Boots a board from the
-// environment (HDMI_SIM_*) and runs commands from a script or standard input.
+// environment (HDMI_SIM_*) and runs commands from a script or standard input;
+// exits 1 when a line failed to parse or run.
 #include <CLI/CLI.hpp>
 
 #include <fstream>
@@ -24,5 +25,5 @@ int main(int argc, char** argv)
     tools::BoardConsole console(sim::Board::current(), std::cout);
     for (std::string line; std::getline(in, line);)
         console.run(line);
-    return 0;
+    return console.any_failed() ? 1 : 0;
 }
