@@ -1,8 +1,9 @@
 #include "hotplug_line.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
+
+#include "user_copy.h"
 
 namespace sim {
 
@@ -20,7 +21,9 @@ public:
             return fail(EINVAL);
         std::lock_guard lock(line_.mutex_);
         state = line_.plugged_ ? 1 : 0;
-        std::memcpy(buf, &state, sizeof state);
+        // A state the caller never received leaves its change waiting.
+        if (!copy_to_caller(reinterpret_cast<uintptr_t>(buf), &state, sizeof state))
+            return fail(EFAULT);
         if (waiting_) {
             waiting_ = false;
             set_readable(false);

@@ -4,7 +4,8 @@
 // Simplified: the line changes at once (no debounce); each open descriptor
 // keeps its own "change waiting" mark, cleared by its next read, and a fresh
 // descriptor has nothing waiting. A read asking for fewer than 4 bytes fails
-// with EINVAL. A cable is reported as 1.
+// with EINVAL, one into a buffer the caller cannot be given with EFAULT. A
+// cable is reported as 1.
 #pragma once
 
 #include <cstddef>

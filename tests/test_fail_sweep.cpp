@@ -47,21 +47,26 @@ struct Outcome {
     std::vector<std::string> failures;
 };
 
+const std::string kCableNotConnected = "HDMI Cable is not connected.. Please Check it..\nclosing...\n";
+
 // What failing one operation of a kind must lead to. User copies serve
-// every command, so their failure ends in whichever step the command
-// belongs to (or in nothing where its result is ignored).
+// every command and the device nodes' reads, so their failure ends in
+// whichever step the command or the node belongs to (or in nothing where its
+// result is ignored).
 Outcome expected(const std::string& kind, bool hdmi_mode)
 {
     std::vector<std::string> command_failures = {kVideoFailed, kStartFailed};
     if (hdmi_mode)
         command_failures.push_back(kAudioFailed);
+    if (kind == "copy-to-user")
+        command_failures.push_back(kCableNotConnected);  // the cable state read from "/dev/hpd"
     static const std::map<std::string, Outcome> fixed = {
         {"ddc-transfer", {true, {}}},  // the EDID's result is ignored: fallback mode
         {"phy-transfer", {false, {kVideoFailed}}},
         {"irq-request", {false, {kOpenFailed}}},  // the failed power-up removes "/dev/hdmi"
         {"misc-register", {false, {kOpenFailed}}},
         {"fb-request", {true, {}}},
-        {"hpd-read", {false, {"HDMI Cable is not connected.. Please Check it..\nclosing...\n"}}},
+        {"hpd-read", {false, {kCableNotConnected}}},
         {"open-hdmi", {false, {kOpenFailed}}},
         {"open-hpd", {false, {"Can't open /dev/hpd!\nHPD Driver Open Fail..\n"}}},
         {"open-ddc", {false, {"Cannot open I2C_DDC : /dev/i2c-ddc \n\nFail to Open EDID\n"}}},

@@ -11,6 +11,7 @@
 #include "driver_fixture.h"
 #include "lib/sys.h"
 #include "sim/hotplug_line.h"
+#include "sim/user_copy.h"
 
 namespace {
 
@@ -120,6 +121,18 @@ TEST_F(HotplugLine, AReadOfFewerThanFourBytesFailsWithEinval)
     EXPECT_EQ(sys::read(first_, bytes, sizeof bytes), -1);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(wait_readable(first_, 0), 1) << "the change is still waiting";
+}
+
+TEST_F(HotplugLine, AReadIntoABadBufferFailsWithEfaultAndLeavesTheChangeWaiting)
+{
+    board_.hotplug().set_cable(true);
+    for (void* bad : {static_cast<void*>(nullptr), reinterpret_cast<void*>(sim::inaccessible_address())}) {
+        errno = 0;
+        EXPECT_EQ(sys::read(first_, bad, sizeof(int32_t)), -1);
+        EXPECT_EQ(errno, EFAULT);
+    }
+    EXPECT_EQ(wait_readable(first_, 0), 1);
+    EXPECT_EQ(read_state(first_), 1);
 }
 
 TEST_F(HotplugLine, SelectTimesOutOnAQuietLineAndWakesOnAPlugFromAnotherThread)
