@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "lib/hdmi_video_modes.h"
-#include "lib/libedid.h"
+#include "hdmi_video_modes.h"
+#include "lib/edid/libedid.h"
 #include "lib/sys.h"
 
 int32_t gHdmiVideoModeListNum = static_cast<int32_t>(gHdmiVideoModeList.size());

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/hdmi_video_modes.h"
-#include "lib/libedid.h"
-#include "lib/libhdmi.h"
-#include "lib/libhpd.h"
+#include "hdmi_video_modes.h"
+#include "lib/edid/libedid.h"
+#include "lib/hdmi/libhdmi.h"
+#include "lib/hpd/libhpd.h"
 #include "mode_detect.h"
 
 namespace {

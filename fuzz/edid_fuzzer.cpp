@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "harness_board.h"
-#include "lib/libedid.h"
+#include "lib/edid/libedid.h"
 
 namespace {
 

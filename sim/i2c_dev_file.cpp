@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "lib/i2c_ddc.h"
+#include "lib/edid/i2c_ddc.h"
 #include "user_copy.h"
 
 namespace sim {

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "driver_fixture.h"
-#include "lib/libhdmi.h"
-#include "lib/libiic.h"
+#include "lib/hdmi/libhdmi.h"
+#include "lib/hdmi/libiic.h"
 #include "sim/misc_file.h"
 #include "sim/user_copy.h"
 

@@ -1,6 +1,6 @@
 #include "sink_fixture.h"
 
-#include "lib/libedid.h"
+#include "lib/edid/libedid.h"
 #include "output_capture.h"
 
 namespace test {

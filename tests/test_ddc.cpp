@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/i2c_ddc.h"
-#include "lib/libddc.h"
+#include "lib/edid/i2c_ddc.h"
+#include "lib/edid/libddc.h"
 #include "lib/sys.h"
 #include "output_capture.h"
 #include "sim/user_copy.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "lib/edid_cache.h"
-#include "lib/libedid.h"
+#include "lib/edid/edid_cache.h"
+#include "lib/edid/libedid.h"
 #include "output_capture.h"
 #include "sink_fixture.h"
 

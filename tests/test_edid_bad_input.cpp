@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "lib/libedid.h"
+#include "lib/edid/libedid.h"
 #include "output_capture.h"
 #include "sink_fixture.h"
 

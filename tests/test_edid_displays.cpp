@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/mode_detect.h"
-#include "lib/edid_cache.h"
-#include "lib/libedid.h"
+#include "lib/edid/edid_cache.h"
+#include "lib/edid/libedid.h"
 #include "output_capture.h"
 #include "sim/edid_file.h"
 #include "sink_fixture.h"

@@ -2,7 +2,7 @@
 // settings, audio formats, and the CEC physical address.
 #include <gtest/gtest.h>
 
-#include "lib/libedid.h"
+#include "lib/edid/libedid.h"
 #include "output_capture.h"
 #include "sink_fixture.h"
 

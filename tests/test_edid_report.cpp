@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "lib/libedid.h"
+#include "lib/edid/libedid.h"
 #include "output_capture.h"
 #include "sink_fixture.h"
 

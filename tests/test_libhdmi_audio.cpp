@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "lib/libhdmi.h"
+#include "lib/hdmi/libhdmi.h"
 #include "lib/sys.h"
 #include "library_fixture.h"
 

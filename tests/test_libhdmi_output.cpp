@@ -1,7 +1,7 @@
 // libhdmi's output control and status read-back.
 #include <gmock/gmock.h>
 
-#include "lib/libhdmi.h"
+#include "lib/hdmi/libhdmi.h"
 #include "library_fixture.h"
 
 using ::testing::ElementsAre;

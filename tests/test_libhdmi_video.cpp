@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "lib/libhdmi.h"
+#include "lib/hdmi/libhdmi.h"
 #include "library_fixture.h"
 
 using sim::PhyBus;

@@ -1,5 +1,5 @@
 // The hot-plug monitor on the simulated board's "/dev/hpd".
-#include "lib/libhpd.h"
+#include "lib/hpd/libhpd.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -3,8 +3,8 @@
 
 #include <gmock/gmock.h>
 
-#include "lib/libiic.h"
-#include "lib/libphy.h"
+#include "lib/hdmi/libiic.h"
+#include "lib/hdmi/libphy.h"
 #include "library_fixture.h"
 
 using sim::PhyBus;

@@ -4,7 +4,7 @@
 
 #include "app/mode_detect.h"
 #include "driver_fixture.h"
-#include "lib/libedid.h"
+#include "lib/edid/libedid.h"
 #include "output_capture.h"
 #include "sim/framebuffer.h"
 #include "sink_fixture.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/hdmi_video_modes.h"
-#include "lib/libedid.h"
+#include "app/hdmi_video_modes.h"
+#include "lib/edid/libedid.h"
 #include "sim/board.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // one way a command is sent on them.
 #pragma once
 
-#include "sys.h"
+#include "lib/sys.h"
 
 // -1 while closed; otherwise both hold the one open descriptor, hdmi_fd for
 // the 'h' family of commands and audio_fd for the 'a' family.

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "i2c_ddc.h"
-#include "sys.h"
+#include "lib/sys.h"
 
 namespace {
 

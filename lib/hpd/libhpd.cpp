@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "sys.h"
+#include "lib/sys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "sys.h"
+#include "lib/sys.h"
 
 namespace {
 
