@@ -34,13 +34,35 @@ constexpr u8 AVI_Q_FULL = field_value(2, 2, 2);
 constexpr u8 AVI_PR_NONE = 0;
 constexpr u8 AVI_PR_TWICE = 1;
 
-// Sums of the InfoFrame header bytes (type, version, length), which the
-// transmitter sends itself: AVI 0x82 0x02 0x0D, Audio 0x84 0x01 0x0A.
-constexpr u8 AVI_HEADER_SUM = 0x91;
-constexpr u8 AUI_HEADER_SUM = 0x8F;
-constexpr unsigned AUI_SHIFTED_BYTE = 5;  // enters the audio checksum shifted left by 3
+// An InfoFrame as the transmitter holds it: the header bytes (type,
+// version, length) it sends itself, and the data bytes in registers.
+struct InfoFrame {
+    u8 header_sum;
+    u32 data;             // data byte 1
+    unsigned length;      // data bytes
+    u32 checksum;         // the register of the checksum byte
+    unsigned shifted_byte;  // the data byte held shifted right by 3, 0 for none
+};
 
-u8 checksum_of(u8 sum) { return static_cast<u8>(0x100 - sum); }
+constexpr InfoFrame AVI_INFOFRAME = {0x82 + 0x02 + 0x0D, TX_AVI_INFOFRAME_DATA, TX_AVI_INFOFRAME_LENGTH,
+                                     TX_AVI_INFOFRAME_CHECKSUM, 0};
+// Audio byte 5 (level shift, down-mix inhibit) is held from bit 0.
+constexpr InfoFrame AUDIO_INFOFRAME = {0x84 + 0x01 + 0x0A, TX_AUDIO_INFOFRAME_DATA, TX_AUDIO_INFOFRAME_LENGTH,
+                                       TX_AUDIO_INFOFRAME_CHECKSUM, 5};
+
+// CEA-861: every byte of the frame, header, data and checksum, sums to 0
+// modulo 256.
+void update_checksum(const InfoFrame& frame)
+{
+    u8 sum = frame.header_sum;
+    for (unsigned n = 1; n <= frame.length; ++n) {
+        u8 data = readb(infoframe_byte(frame.data, n));
+        if (n == frame.shifted_byte)
+            data = static_cast<u8>(data << 3);
+        sum = static_cast<u8>(sum + data);
+    }
+    writeb(static_cast<u8>(0x100 - sum), frame.checksum);
+}
 
 // General Control Packet colour depth codes and the deep-colour modes.
 constexpr u8 GCP_CD_24 = 4, GCP_CD_30 = 5, GCP_CD_36 = 6;
@@ -252,25 +274,9 @@ int hdmi_set_pixel_aspect_ratio(PixelAspectRatio ratio)
     }
 }
 
-void hdmi_avi_update_checksum(void)
-{
-    u8 sum = AVI_HEADER_SUM;
-    for (unsigned n = 1; n <= TX_AVI_INFOFRAME_LENGTH; ++n)
-        sum = static_cast<u8>(sum + readb(infoframe_byte(TX_AVI_INFOFRAME_DATA, n)));
-    writeb(checksum_of(sum), TX_AVI_INFOFRAME_CHECKSUM);
-}
+void hdmi_avi_update_checksum(void) { update_checksum(AVI_INFOFRAME); }
 
-void hdmi_aui_update_checksum(void)
-{
-    u8 sum = AUI_HEADER_SUM;
-    for (unsigned n = 1; n <= TX_AUDIO_INFOFRAME_LENGTH; ++n) {
-        u8 data = readb(infoframe_byte(TX_AUDIO_INFOFRAME_DATA, n));
-        if (n == AUI_SHIFTED_BYTE)
-            data = static_cast<u8>(data << 3);
-        sum = static_cast<u8>(sum + data);
-    }
-    writeb(checksum_of(sum), TX_AUDIO_INFOFRAME_CHECKSUM);
-}
+void hdmi_aui_update_checksum(void) { update_checksum(AUDIO_INFOFRAME); }
 
 int hdmi_video_ioctl(unsigned int cmd, unsigned long arg)
 {
