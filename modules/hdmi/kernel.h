@@ -1,14 +1,26 @@
 // Every kernel service and board-support function kestrix calls, in the
-// kernel's own names and signatures. On the board these come from Linux
-// 2.6.28 and the SoC's board support; on the host the simulated board
+// kernel's own names and signatures. On the host the simulated board
 // implements them. The driver touches hardware only through the accessors
 // below, never by dereferencing an address.
+//
+// Built by Kbuild for a real kernel (__KERNEL__), where most of these names
+// are macros or inline functions of the kernel's headers, each kernel service
+// gets a link name of its own, kestrix_NAME, which kestrix_glue.c defines
+// over the kernel's interfaces; the board-support functions keep their names,
+// as the board's kernel exports them. The module's entry points are then the
+// glue's, which call the driver's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #define __user
+
+#if defined(__KERNEL__)
+#define KERNEL_SERVICE(name) __asm__("kestrix_" #name)
+#else
+#define KERNEL_SERVICE(name)
+#endif
 
 typedef uint8_t u8;
 typedef uint16_t u16;
@@ -22,46 +34,32 @@ typedef uint32_t u32;
 #define ENOIOCTLCMD 515  // not this handler's command: try the next table
 
 // ---- register access (fixed kernel virtual addresses) ----
-extern "C" u8 readb(u32 addr);
-extern "C" void writeb(u8 value, u32 addr);
-extern "C" u32 readl(u32 addr);
-extern "C" void writel(u32 value, u32 addr);
+extern "C" u8 readb(u32 addr) KERNEL_SERVICE(readb);
+extern "C" void writeb(u8 value, u32 addr) KERNEL_SERVICE(writeb);
+extern "C" u32 readl(u32 addr) KERNEL_SERVICE(readl);
+extern "C" void writel(u32 value, u32 addr) KERNEL_SERVICE(writel);
 
 // ---- user memory ----
 // Both return the number of bytes that could not be copied (0 on success).
-extern "C" unsigned long copy_from_user(void* to, const void __user* from, unsigned long n);
-extern "C" unsigned long copy_to_user(void __user* to, const void* from, unsigned long n);
+extern "C" unsigned long copy_from_user(void* to, const void __user* from, unsigned long n) KERNEL_SERVICE(copy_from_user);
+extern "C" unsigned long copy_to_user(void __user* to, const void* from, unsigned long n) KERNEL_SERVICE(copy_to_user);
 
 // ---- kernel log ----
-extern "C" int printk(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+extern "C" int printk(const char* fmt, ...) KERNEL_SERVICE(printk)
+    __attribute__((format(printf, 1, 2)));
 
 // ---- delays ----
-extern "C" void msleep(unsigned int msecs);
-extern "C" void mdelay(unsigned long msecs);
+extern "C" void msleep(unsigned int msecs) KERNEL_SERVICE(msleep);
+extern "C" void mdelay(unsigned long msecs) KERNEL_SERVICE(mdelay);
 
 // ---- character devices ----
-struct module;
-struct inode;
-struct file;
+#include "kernel_records.h"
 
-struct file_operations {
-    struct module* owner;
-    long (*read)(struct file* filp, char __user* buf, size_t count, long long* ppos);
-    long (*write)(struct file* filp, const char __user* buf, size_t count, long long* ppos);
-    // The legacy entry: called with the kernel-wide lock held.
-    int (*ioctl)(struct inode* inode, struct file* filp, unsigned int cmd, unsigned long arg);
-    int (*open)(struct inode* inode, struct file* filp);
-    int (*release)(struct inode* inode, struct file* filp);
-};
+KESTRIX_FILE_OPERATIONS(file_operations);
+KESTRIX_MISCDEVICE(miscdevice, file_operations);
 
-struct miscdevice {
-    int minor;
-    const char* name;
-    const struct file_operations* fops;
-};
-
-extern "C" int misc_register(struct miscdevice* misc);
-extern "C" int misc_deregister(struct miscdevice* misc);
+extern "C" int misc_register(struct miscdevice* misc) KERNEL_SERVICE(misc_register);
+extern "C" int misc_deregister(struct miscdevice* misc) KERNEL_SERVICE(misc_deregister);
 
 // The module record is the loader's; the driver only names it.
 #define THIS_MODULE ((struct module*)0)
@@ -76,10 +74,21 @@ inline constexpr unsigned long IRQF_SHARED = 0x80;
 inline constexpr unsigned int IRQ_HDMI = 34;
 
 extern "C" int request_irq(unsigned int irq, irq_handler_t handler, unsigned long flags,
-                           const char* name, void* dev_id);
-extern "C" void free_irq(unsigned int irq, void* dev_id);
+                           const char* name, void* dev_id) KERNEL_SERVICE(request_irq);
+extern "C" void free_irq(unsigned int irq, void* dev_id) KERNEL_SERVICE(free_irq);
 
 // ---- module entry points ----
+#if defined(__KERNEL__)
+// The glue's entry points call these; the licence is the module's own
+// information record, as the kernel's MODULE_LICENSE writes it.
+#define module_init(fn) \
+    extern "C" int kestrix_driver_init(void) { return fn(); }
+#define module_exit(fn) \
+    extern "C" void kestrix_driver_exit(void) { fn(); }
+#define MODULE_LICENSE(text) \
+    [[gnu::section(".modinfo"), gnu::used, gnu::aligned(1)]] \
+    static const char module_license[] = "license=" text
+#else
 // The loader finds init_module and cleanup_module, as the kernel's does.
 #define KERNEL_EXPORT __attribute__((visibility("default")))
 #define module_init(fn) \
@@ -88,21 +97,20 @@ extern "C" void free_irq(unsigned int irq, void* dev_id);
     extern "C" KERNEL_EXPORT void cleanup_module(void) { fn(); }
 #define MODULE_LICENSE(text) \
     extern "C" KERNEL_EXPORT const char module_license[] = text
+#endif
 
 // ---- board support: power manager ----
 inline constexpr int DEVICE_HDMI = 5;
 
-inline constexpr int PWR_CMD_OFF = 0;
-inline constexpr int PWR_CMD_ON = 1;
-inline constexpr int PWR_CMD_GETSTATUS = 2;
+inline constexpr int PWR_CMD_OFF = KESTRIX_PWR_CMD_OFF;
+inline constexpr int PWR_CMD_ON = KESTRIX_PWR_CMD_ON;
+inline constexpr int PWR_CMD_GETSTATUS = KESTRIX_PWR_CMD_GETSTATUS;
 
-inline constexpr u32 PWR_STATUS_OFF = 0;
-inline constexpr u32 PWR_STATUS_ON = 1;
-inline constexpr u32 PWR_STATUS_UNKNOWN = 2;
+inline constexpr u32 PWR_STATUS_OFF = KESTRIX_PWR_STATUS_OFF;
+inline constexpr u32 PWR_STATUS_ON = KESTRIX_PWR_STATUS_ON;
+inline constexpr u32 PWR_STATUS_UNKNOWN = KESTRIX_PWR_STATUS_UNKNOWN;
 
-struct stpwrinfo {
-    u32 status;
-};
+KESTRIX_PWRINFO(stpwrinfo);
 
 typedef int (*pwm_callback_t)(void* h_private, int cmd, void* p_out);
 

@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * kestrix's board on a machine without the HDMI block (the guest, QEMU's
+ * versatilepb):
+ * - a register window: memory standing in for the registers of the
+ *   transmitter, the LCD controllers, the display-bus glue and the clock
+ *   controller at the SoC's fixed addresses;
+ * - the transmitter's interrupt: a Linux interrupt of its own, raised
+ *   through the kernel's interrupt core from an irq_work, so that the
+ *   handler runs in hard-interrupt context as on the board;
+ * - the board support: a power manager that powers the device up once it
+ *   has loaded, as the board's does; the GPIO expander and the audio
+ *   clocks take every call.
+ * Under debugfs, kestrix/registers lists every register that is not 0
+ * ("ADDRESS VALUE", hex, one a line) and takes "ADDRESS VALUE" to set one;
+ * a write to kestrix/spdif_interrupt raises the interrupt and returns once
+ * the handler has run.
+ *
+ * Simplified: no register has behaviour of its own. The PHY's ready status,
+ * the LCD controllers' busy status and the S/PDIF receiver's write-to-clear
+ * status read back what was last written, 0 at load. An access outside the
+ * window, or not aligned to its width, is reported and dropped; reads there
+ * answer 0.
+ */
+#include <linux/debugfs.h>
+#include <linux/interrupt.h>
+#include <linux/irq.h>
+#include <linux/irq_work.h>
+#include <linux/module.h>
+#include <linux/seq_file.h>
+#include <linux/sizes.h>
+#include <linux/slab.h>
+#include <linux/uaccess.h>
+
+#include "kernel_records.h"
+#include "kestrix_board.h"
+
+KESTRIX_PWRINFO(kestrix_pwrinfo);
+
+typedef int (*kestrix_pwm_callback)(void *h_private, int cmd, void *p_out);
+
+/* ---- register window ---- */
+
+struct register_block {
+	u32 base;
+	u32 size;
+};
+
+/* The SoC's register blocks that kestrix reaches, at their kernel addresses. */
+static const struct register_block register_blocks[] = {
+	{ 0xF0200000, SZ_4K },		/* LCD controller 0 */
+	{ 0xF0204000, SZ_4K },		/* LCD controller 1 */
+	{ 0xF0251000, SZ_4K },		/* display-bus glue */
+	{ 0xF0254000, 5 * SZ_4K },	/* transmitter, S/PDIF receiver, audio input */
+	{ 0xF0400000, SZ_4K },		/* clock controller */
+	{ 0xF0404000, SZ_4K },		/* clock controller: power */
+};
+
+static u8 *register_memory[ARRAY_SIZE(register_blocks)];
+
+static void *register_at(u32 addr, unsigned int width)
+{
+	unsigned int i;
+
+	for (i = 0; i < ARRAY_SIZE(register_blocks); i++) {
+		const struct register_block *block = &register_blocks[i];
+
+		if (addr - block->base < block->size && addr % width == 0)
+			return register_memory[i] + (addr - block->base);
+	}
+	pr_warn_ratelimited("kestrix: no register for a %u-byte access at 0x%08x\n",
+			    width, addr);
+	return NULL;
+}
+
+u8 kestrix_readb(u32 addr)
+{
+	u8 *reg = register_at(addr, 1);
+
+	return reg ? READ_ONCE(*reg) : 0;
+}
+
+void kestrix_writeb(u8 value, u32 addr)
+{
+	u8 *reg = register_at(addr, 1);
+
+	if (reg)
+		WRITE_ONCE(*reg, value);
+}
+
+u32 kestrix_readl(u32 addr)
+{
+	u32 *reg = register_at(addr, 4);
+
+	return reg ? READ_ONCE(*reg) : 0;
+}
+
+void kestrix_writel(u32 value, u32 addr)
+{
+	u32 *reg = register_at(addr, 4);
+
+	if (reg)
+		WRITE_ONCE(*reg, value);
+}
+
+static int registers_show(struct seq_file *s, void *unused)
+{
+	unsigned int i;
+	u32 offset;
+
+	for (i = 0; i < ARRAY_SIZE(register_blocks); i++) {
+		for (offset = 0; offset < register_blocks[i].size; offset += 4) {
+			u32 value = READ_ONCE(*(u32 *)(register_memory[i] + offset));
+
+			if (value)
+				seq_printf(s, "%08x %08x\n",
+					   register_blocks[i].base + offset, value);
+		}
+	}
+	return 0;
+}
+
+static int registers_open(struct inode *inode, struct file *file)
+{
+	return single_open(file, registers_show, NULL);
+}
+
+static ssize_t registers_write(struct file *file, const char __user *buf,
+			       size_t count, loff_t *ppos)
+{
+	char text[32];
+	u32 addr, value;
+	u32 *reg;
+
+	if (count >= sizeof(text))
+		return -EINVAL;
+	if (copy_from_user(text, buf, count))
+		return -EFAULT;
+	text[count] = '\0';
+	if (sscanf(text, "%x %x", &addr, &value) != 2)
+		return -EINVAL;
+	reg = register_at(addr, 4);
+	if (!reg)
+		return -EINVAL;
+	WRITE_ONCE(*reg, value);
+	return count;
+}
+
+static const struct file_operations registers_fops = {
+	.owner = THIS_MODULE,
+	.open = registers_open,
+	.read = seq_read,
+	.llseek = seq_lseek,
+	.write = registers_write,
+	.release = single_release,
+};
+
+/* ---- the transmitter's interrupt ---- */
+
+/* The one interrupt of the emulated board, whatever the SoC's number. */
+static unsigned int hdmi_irq;
+
+static void raise_hdmi_irq(struct irq_work *work)
+{
+	generic_handle_irq(hdmi_irq);
+}
+
+static DEFINE_IRQ_WORK(raise_work, raise_hdmi_irq);
+
+static ssize_t spdif_interrupt_write(struct file *file, const char __user *buf,
+				     size_t count, loff_t *ppos)
+{
+	irq_work_queue(&raise_work);
+	irq_work_sync(&raise_work);
+	return count;
+}
+
+static const struct file_operations spdif_interrupt_fops = {
+	.owner = THIS_MODULE,
+	.write = spdif_interrupt_write,
+};
+
+unsigned int kestrix_board_irq(unsigned int soc_irq)
+{
+	return hdmi_irq;
+}
+
+/*
+ * A descriptor of the interrupt core's own, without an owner: one owned by
+ * this module would hold it loaded while the driver has the handler.
+ */
+static int hdmi_irq_alloc(void)
+{
+	int irq = __irq_alloc_descs(-1, 1, 1, NUMA_NO_NODE, NULL, NULL);
+
+	if (irq < 0)
+		return irq;
+	irq_set_chip_and_handler(irq, &dummy_irq_chip, handle_simple_irq);
+	irq_clear_status_flags(irq, IRQ_NOREQUEST);
+	hdmi_irq = irq;
+	return 0;
+}
+
+/* ---- board support ---- */
+
+static kestrix_pwm_callback hdmi_power_callback;
+static void *hdmi_power_private;
+
+int insert_pwm_node(int device, kestrix_pwm_callback callback, void *h_private)
+{
+	hdmi_power_callback = callback;
+	hdmi_power_private = h_private;
+	return 0;
+}
+
+int remove_pwm_node(int device)
+{
+	hdmi_power_callback = NULL;
+	return 0;
+}
+
+int zelka_pca953x_setup(int addr, int mask, int direction, int level, int flags)
+{
+	return 0;
+}
+
+int mova_i2s_setclock(unsigned int rate)
+{
+	return 0;
+}
+
+int mova_spdif_setclock(unsigned int rate)
+{
+	return 0;
+}
+
+/* ---- loading ---- */
+
+static struct dentry *debug_dir;
+
+int kestrix_board_init(void)
+{
+	unsigned int i;
+	int err;
+
+	for (i = 0; i < ARRAY_SIZE(register_blocks); i++) {
+		register_memory[i] = kzalloc(register_blocks[i].size, GFP_KERNEL);
+		if (!register_memory[i]) {
+			err = -ENOMEM;
+			goto err_memory;
+		}
+	}
+	err = hdmi_irq_alloc();
+	if (err)
+		goto err_memory;
+	debug_dir = debugfs_create_dir("kestrix", NULL);
+	debugfs_create_file("registers", 0600, debug_dir, NULL, &registers_fops);
+	debugfs_create_file("spdif_interrupt", 0200, debug_dir, NULL,
+			    &spdif_interrupt_fops);
+	return 0;
+
+err_memory:
+	while (i--)
+		kfree(register_memory[i]);
+	return err;
+}
+
+void kestrix_board_start(void)
+{
+	struct kestrix_pwrinfo info;
+
+	if (hdmi_power_callback)
+		hdmi_power_callback(hdmi_power_private, KESTRIX_PWR_CMD_ON, &info);
+}
+
+void kestrix_board_exit(void)
+{
+	unsigned int i;
+
+	debugfs_remove_recursive(debug_dir);
+	irq_free_descs(hdmi_irq, 1);
+	for (i = 0; i < ARRAY_SIZE(register_blocks); i++)
+		kfree(register_memory[i]);
+}
