@@ -16,7 +16,8 @@
  * a write to kestrix/spdif_interrupt raises the interrupt and returns once
  * the handler has run.
  *
- * Simplified: no register has behaviour of its own. The PHY's ready status,
+ * At load the window holds what the boot loader leaves: LCD controller 0
+ * running. Simplified: no register has behaviour of its own. The PHY's ready status,
  * the LCD controllers' busy status and the S/PDIF receiver's write-to-clear
  * status read back what was last written, 0 at load. An access outside the
  * window, or not aligned to its width, is reported and dropped; reads there
@@ -57,6 +58,15 @@ static const struct register_block register_blocks[] = {
 };
 
 static u8 *register_memory[ARRAY_SIZE(register_blocks)];
+
+/*
+ * The boot loader leaves LCD controller 0 showing its 1024x600 framebuffer
+ * (regs-hdmi.h: LCTRL with LCTRL_EN, LDS the display size).
+ */
+#define LCDC0_LCTRL		0xF0200000
+#define LCDC0_LDS		0xF020004C
+#define LCTRL_EN		BIT(0)
+#define BOOT_DISPLAY_SIZE	(1024 | 600 << 16)
 
 static void *register_at(u32 addr, unsigned int width)
 {
@@ -250,6 +260,8 @@ int kestrix_board_init(void)
 			goto err_memory;
 		}
 	}
+	kestrix_writel(BOOT_DISPLAY_SIZE, LCDC0_LDS);
+	kestrix_writel(LCTRL_EN, LCDC0_LCTRL);
 	err = hdmi_irq_alloc();
 	if (err)
 		goto err_memory;

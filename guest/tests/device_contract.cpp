@@ -1,0 +1,297 @@
+// The device contract of kestrix in a real kernel, run inside the guest with
+// kestrix and the board loaded: /dev/hdmi and its minor, power, a setter's
+// effect in the register window, the errors for unknown numbers and bad
+// arguments, the S/PDIF interrupt through the kernel's interrupt core, and
+// unloading and reloading. One line per check:
+//   guest-test NAME: ok | guest-test NAME: FAIL what
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "modules/hdmi/hdmi.h"
+#include "modules/hdmi/regs-hdmi.h"
+
+namespace {
+
+const char* const kDevice = "/dev/hdmi";
+const char* const kModule = "/lib/modules/kestrix.ko";
+const char* const kRegisters = "/sys/kernel/debug/kestrix/registers";
+const char* const kSpdifInterrupt = "/sys/kernel/debug/kestrix/spdif_interrupt";
+constexpr unsigned kMiscMajor = 10;
+constexpr unsigned kHdmiMinor = 240;
+// The power states HDMI_IOC_GET_POWERSTATUS reports.
+constexpr uint32_t kPowerOff = 0;
+constexpr uint32_t kPowerOn = 1;
+
+int failures = 0;
+
+void report(const std::string& name, const std::string& failure)
+{
+    if (failure.empty()) {
+        std::printf("guest-test %s: ok\n", name.c_str());
+    } else {
+        std::printf("guest-test %s: FAIL %s\n", name.c_str(), failure.c_str());
+        ++failures;
+    }
+    std::fflush(stdout);
+}
+
+std::string errno_text(int error) { return error ? std::strerror(error) : "success"; }
+
+// The register window: every register that is not 0.
+std::map<uint32_t, uint32_t> registers()
+{
+    std::map<uint32_t, uint32_t> values;
+    std::ifstream file(kRegisters);
+    uint32_t addr, value;
+    while (file >> std::hex >> addr >> value)
+        values[addr] = value;
+    return values;
+}
+
+uint32_t register_value(uint32_t addr)
+{
+    auto values = registers();
+    auto it = values.find(addr);
+    return it == values.end() ? 0 : it->second;
+}
+
+void set_register(uint32_t addr, uint32_t value)
+{
+    std::ofstream file(kRegisters);
+    file << std::hex << addr << ' ' << value << '\n';
+}
+
+// The answer of one command: 0, or the errno it failed with.
+int command(int fd, unsigned long cmd, const volatile void* arg)
+{
+    return ::ioctl(fd, cmd, arg) == 0 ? 0 : errno;
+}
+
+std::string expect_errno(int expected, int got)
+{
+    return got == expected ? "" : "expected " + errno_text(expected) + ", got " + errno_text(got);
+}
+
+uint32_t power_status(int fd)
+{
+    uint32_t status = 0xFFFFFFFF;
+    command(fd, HDMI_IOC_GET_POWERSTATUS, &status);
+    return status;
+}
+
+void check_device_node(const std::string& name, bool present)
+{
+    struct stat st {};
+    int error = ::stat(kDevice, &st) == 0 ? 0 : errno;
+    if (!present) {
+        report(name, error == ENOENT ? "" : std::string(kDevice) + " still there: " + errno_text(error));
+        return;
+    }
+    if (error)
+        report(name, std::string(kDevice) + ": " + errno_text(error));
+    else if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != kMiscMajor || minor(st.st_rdev) != kHdmiMinor)
+        report(name, "not the misc character device 10, 240");
+    else
+        report(name, "");
+}
+
+void check_power(int fd)
+{
+    report("power.OnAfterLoad", power_status(fd) == kPowerOn ? "" : "status " + std::to_string(power_status(fd)));
+
+    uint32_t off = 0, on = 1;
+    std::string failure;
+    if (command(fd, HDMI_IOC_SET_POWERCONTROL, &off) != 0 || power_status(fd) != kPowerOff)
+        failure = "power-down not reported off";
+    else if (register_value(SOC_HDMI_CONTROL) & SOC_HDMI_CONTROL_ENABLE)
+        failure = "SOC_HDMI_CONTROL still enabled after power-down";
+    else if (command(fd, HDMI_IOC_SET_POWERCONTROL, &on) != 0 || power_status(fd) != kPowerOn)
+        failure = "power-up not reported on";
+    else if (!(register_value(SOC_HDMI_CONTROL) & SOC_HDMI_CONTROL_ENABLE))
+        failure = "SOC_HDMI_CONTROL not enabled after power-up";
+    report("power.DownAndUpAgain", failure);
+}
+
+void check_setter(int fd)
+{
+    ColorSpace space = HDMI_CS_YCBCR422;
+    int error = command(fd, HDMI_IOC_SET_COLORSPACE, &space);
+    std::string failure;
+    if (error)
+        failure = "SET_COLORSPACE: " + errno_text(error);
+    else if (!(register_value(TX_CORE_CONTROL) & TX_CORE_CONTROL_YCBCR422))
+        failure = "TX_CORE_CONTROL without its YCbCr 4:2:2 bit";
+    report("video.ColourSpaceReachesTheTransmitter", failure);
+}
+
+void check_unknown_numbers(int fd)
+{
+    uint32_t word = 0;
+    const struct {
+        const char* name;
+        unsigned long cmd;
+    } unknown[] = {
+        {"UnusedIndexOfTheHdmiFamily", hdmi_ioc::none('h', 200)},
+        {"UnusedIndexOfTheAudioFamily", hdmi_ioc::none('a', 200)},
+        {"AnotherFamily", hdmi_ioc::write<uint32_t>('x', 0)},
+    };
+    for (const auto& c : unknown)
+        report(std::string("commands.Unknown") + c.name, expect_errno(EINVAL, command(fd, c.cmd, &word)));
+}
+
+// A command whose argument cannot be copied answers EFAULT and changes
+// nothing: in, out, and a page that straddles into an unmapped one.
+void check_bad_arguments(int fd)
+{
+    long page = ::sysconf(_SC_PAGESIZE);
+    auto* pages = static_cast<char*>(::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ::munmap(pages + page, page);
+    const struct {
+        const char* name;
+        const volatile void* arg;
+    } pointers[] = {
+        {"Null", nullptr},
+        {"Unmapped", pages + page},
+        {"Kernel", reinterpret_cast<void*>(0xC0008000)},
+        {"StraddlingAPageEnd", pages + page - 2},
+    };
+    const struct {
+        const char* name;
+        unsigned long cmd;
+    } commands[] = {
+        {"SetColourSpace", HDMI_IOC_SET_COLORSPACE},
+        {"GetPowerStatus", HDMI_IOC_GET_POWERSTATUS},
+        {"GetVideoConfig", HDMI_IOC_GET_VIDEOCONFIG},
+    };
+    for (const auto& c : commands)
+        for (const auto& p : pointers)
+            report(std::string("arguments.") + c.name + p.name + "Faults", expect_errno(EFAULT, command(fd, c.cmd, p.arg)));
+    ::munmap(pages, page);
+}
+
+// The count of the interrupt line named "hdmi" in /proc/interrupts, or -1
+// without one.
+long hdmi_interrupts()
+{
+    std::ifstream file("/proc/interrupts");
+    std::string line;
+    const std::string name = " hdmi";
+    while (std::getline(file, line)) {
+        if (line.size() < name.size() || line.compare(line.size() - name.size(), name.size(), name) != 0)
+            continue;
+        std::istringstream fields(line);
+        std::string number;
+        long count = -1;
+        fields >> number >> count;
+        return count;
+    }
+    return -1;
+}
+
+// The level of the last kernel log record holding text, or -1. Records of
+// /dev/kmsg read "LEVEL,SEQUENCE,TIME,FLAGS;TEXT", non-printing bytes escaped.
+int kernel_log_level(const std::string& text)
+{
+    int fd = ::open("/dev/kmsg", O_RDONLY | O_NONBLOCK);
+    char record[1024];
+    int level = -1;
+    ssize_t n;
+    while ((n = ::read(fd, record, sizeof record)) > 0 || (n < 0 && errno == EPIPE)) {
+        std::string line(record, n > 0 ? static_cast<size_t>(n) : 0);
+        size_t text_at = line.find(';');
+        if (text_at != std::string::npos && line.find(text, text_at) != std::string::npos)
+            level = std::atoi(line.c_str()) & 7;
+    }
+    ::close(fd);
+    return level;
+}
+
+// The receiver interrupts while no coding type is set: the handler, in hard
+// interrupt context, says so at the info level (6).
+void check_spdif_interrupt()
+{
+    long before = hdmi_interrupts();
+    set_register(SPDIF_RX_IRQ_STATUS, 0x12);
+    set_register(TX_IRQ_STATUS, TX_IRQ_STATUS_SPDIF);
+    std::ofstream(kSpdifInterrupt) << "1\n";
+    std::string failure;
+    int level = kernel_log_level("<HDMISPDIF>\\xe5Not Correct SPDIF CODING TYPE");
+    if (before < 0 || hdmi_interrupts() != before + 1)
+        failure = "the interrupt core counted " + std::to_string(hdmi_interrupts() - before) + " interrupts";
+    else if (level != 6)
+        failure = "the handler's message at level " + std::to_string(level) + ", not 6";
+    report("interrupt.SpdifReachesTheHandler", failure);
+    set_register(TX_IRQ_STATUS, 0);
+    set_register(SPDIF_RX_IRQ_STATUS, 0);
+}
+
+int unload() { return ::syscall(SYS_delete_module, "kestrix", O_NONBLOCK) == 0 ? 0 : errno; }
+
+int load()
+{
+    int fd = ::open(kModule, O_RDONLY | O_CLOEXEC);
+    int error = ::syscall(SYS_finit_module, fd, "", 0) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+void check_reload(int fd)
+{
+    report("module.StaysWhileTheDeviceIsOpen", expect_errno(EAGAIN, unload()));
+    ::close(fd);
+    report("module.Unloads", expect_errno(0, unload()));
+    check_device_node("module.DeviceGoesOnUnload", false);
+    report("module.InterruptGoesOnUnload", hdmi_interrupts() < 0 ? "" : "the hdmi interrupt is still requested");
+    report("module.Reloads", expect_errno(0, load()));
+    check_device_node("module.DeviceComesBackOnReload", true);
+
+    fd = ::open(kDevice, O_RDWR);
+    HDMIVideoParameter video{};
+    video.colorSpace = HDMI_CS_YCBCR444;
+    std::string failure;
+    if (fd < 0)
+        failure = std::string("open: ") + errno_text(errno);
+    else if (power_status(fd) != kPowerOn)
+        failure = "not powered up after the reload";
+    else if (command(fd, HDMI_IOC_GET_VIDEOCONFIG, &video) != 0 || video.colorSpace != HDMI_CS_RGB)
+        failure = "the colour space set before the reload survived it";
+    else if (register_value(TX_CORE_CONTROL) & TX_CORE_CONTROL_YCBCR422)
+        failure = "the register window kept the YCbCr 4:2:2 bit";
+    report("module.ReloadStartsFresh", failure);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+}  // namespace
+
+int main()
+{
+    check_device_node("device.AppearsOnLoadAsMinor240", true);
+    int fd = ::open(kDevice, O_RDWR);
+    if (fd < 0) {
+        report("device.Opens", errno_text(errno));
+        return 1;
+    }
+    check_power(fd);
+    check_setter(fd);
+    check_unknown_numbers(fd);
+    check_bad_arguments(fd);
+    check_spdif_interrupt();
+    check_reload(fd);
+    return failures ? 1 : 0;
+}
