@@ -1,6 +1,5 @@
 #include "board.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -18,6 +17,7 @@
 #include "hotplug_line.h"
 #include "lcd_controller.h"
 #include "misc_file.h"
+#include "module_object.h"
 #include "modules/hdmi/regs-hdmi.h"
 #include "phy_bus.h"
 #include "register_map.h"
@@ -79,31 +79,24 @@ void drop_environment_board(int status, void*)
     }
 }
 
+// The module object of every board the process boots, mapped once.
+ModuleObject& kestrix_object()
+{
+    static ModuleObject object(KESTRIX_MODULE_PATH);
+    return object;
+}
+
 }  // namespace
 
-Board::Board(BoardConfig config)
-    : config_(std::move(config)),
-      operation_faults_(config_.faults.fail_nth()),
-      registers_(soc_registers()),
-      lcdcs_{std::make_unique<LcdController>(registers_, LCDC0_BASE, "lcdc0",
-                                             config_.faults.has("lcdc-stuck-busy")),
-             std::make_unique<LcdController>(registers_, LCDC1_BASE, "lcdc1",
-                                             config_.faults.has("lcdc-stuck-busy"))},
-      spdif_receiver_(std::make_unique<SpdifReceiver>(registers_, interrupts_))
+Board::Board(BoardConfig config) : config_(std::move(config))
 {
-    registers_.set_logger([this](std::string text) { log(std::move(text)); });
-    add_dump_section(spdif_receiver_.get());
     Board* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this))
         throw ConfigError("a simulated board is already running");
     try {
-        framebuffer_ = std::make_unique<Framebuffer>(*this);
-        hotplug_ = std::make_unique<HotplugLine>(*this);
-        phy_bus_ = std::make_unique<PhyBus>(*this);
         boot();
     } catch (...) {
-        if (module_loaded())
-            rmmod();
+        clear();
         g_current = nullptr;
         throw;
     }
@@ -111,20 +104,79 @@ Board::Board(BoardConfig config)
 
 Board::~Board()
 {
+    shut_down();
+    g_current = nullptr;
+}
+
+void Board::reboot(BoardConfig config)
+{
+    shut_down();
+    clear();
+    config_ = std::move(config);
+    try {
+        boot();
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+Board& Board::boot_again(std::unique_ptr<Board>& board, BoardConfig config)
+{
+    if (board)
+        board->reboot(std::move(config));
+    else
+        board = std::make_unique<Board>(std::move(config));
+    return *board;
+}
+
+void Board::shut_down()
+{
     // The dump shows the board as the program left it: on the board the
     // module stays loaded after a program ends. The operations counted are
     // the program's.
-    operation_faults_.disarm();
-    write_exit_dump();
+    operation_faults_->disarm();
+    if (booted_)
+        write_exit_dump();
     if (module_loaded())
         rmmod();
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& [fd, file] : files_)
-            ::close(fd);
-        files_.clear();
-    }
-    g_current = nullptr;
+    std::lock_guard lock(mutex_);
+    for (auto& [fd, file] : files_)
+        ::close(fd);
+    files_.clear();
+}
+
+void Board::clear()
+{
+    if (module_loaded())
+        rmmod();
+    booted_ = false;
+    exit_dump_done_ = false;
+    // The models first: they hold on to the register space.
+    phy_bus_.reset();
+    hotplug_.reset();
+    framebuffer_.reset();
+    ddc_.reset();
+    spdif_receiver_.reset();
+    for (auto& lcdc : lcdcs_)
+        lcdc.reset();
+    registers_.reset();
+    interrupts_.clear();
+    std::lock_guard lock(mutex_);
+    log_.clear();
+    log_read_ = 0;
+    misc_.clear();
+    pwm_nodes_.clear();
+    expander_calls_.clear();
+    audio_clocks_.clear();
+    delay_count_ = 0;
+    delay_total_ms_ = 0;
+    nodes_.clear();
+    for (auto& [fd, file] : files_)
+        ::close(fd);
+    files_.clear();
+    hdmi_commands_.clear();
+    dump_sections_.clear();
 }
 
 Board& Board::current()
@@ -148,6 +200,17 @@ Board* Board::current_if_any() { return g_current.load(); }
 
 void Board::boot()
 {
+    operation_faults_ = std::make_unique<OperationFaults>(config_.faults.fail_nth());
+    registers_ = std::make_unique<RegisterSpace>(soc_registers());
+    registers_->set_logger([this](std::string text) { log(std::move(text)); });
+    const bool stuck_busy = config_.faults.has("lcdc-stuck-busy");
+    lcdcs_ = {std::make_unique<LcdController>(*registers_, LCDC0_BASE, "lcdc0", stuck_busy),
+              std::make_unique<LcdController>(*registers_, LCDC1_BASE, "lcdc1", stuck_busy)};
+    spdif_receiver_ = std::make_unique<SpdifReceiver>(*registers_, interrupts_);
+    add_dump_section(spdif_receiver_.get());
+    framebuffer_ = std::make_unique<Framebuffer>(*this);
+    hotplug_ = std::make_unique<HotplugLine>(*this);
+    phy_bus_ = std::make_unique<PhyBus>(*this);
     std::vector<uint8_t> edid = config_.edid ? *config_.edid
                                 : load_edid_file(config_.edid_path.empty() ? DEFAULT_SINK_EDID_PATH
                                                                             : config_.edid_path);
@@ -155,7 +218,7 @@ void Board::boot()
     add_node("/dev/i2c-ddc", [this](int) { return ddc_->open(); });
     add_dump_section(ddc_.get());
     // LCD controller select bit: which controller feeds the transmitter.
-    registers_.poke(SOC_HDMI_CONTROL, config_.lcdc == 1 ? SOC_HDMI_CONTROL_LCDC1 : 0);
+    registers_->poke(SOC_HDMI_CONTROL, config_.lcdc == 1 ? SOC_HDMI_CONTROL_LCDC1 : 0);
     // The boot loader leaves LCDC0 showing its framebuffer; LCDC1 is idle.
     lcdcs_[0]->boot_running(Framebuffer::kBootWidth, Framebuffer::kBootHeight);
     for (const auto& lcdc : lcdcs_)
@@ -167,6 +230,7 @@ void Board::boot()
         stpwrinfo info{};
         power_command(DEVICE_HDMI, PWR_CMD_ON, &info);
     }
+    booted_ = true;
 }
 
 nlohmann::json Board::reload()
@@ -213,48 +277,35 @@ int Board::raise_spdif_interrupt(uint8_t status) { return spdif_receiver_->raise
 
 int Board::insmod()
 {
-    if (module_handle_ != nullptr)
+    if (module_loaded_)
         return -EEXIST;
-    // A fresh load of the object gives the module zeroed state, as a kernel
-    // module's .bss is on every load.
-    void* handle = dlopen(KESTRIX_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        log(std::string("insmod: ") + dlerror());
+    std::string error;
+    if (!kestrix_object().load(error)) {
+        log("insmod: " + error);
         return -ENOENT;
     }
-    auto init = reinterpret_cast<int (*)()>(dlsym(handle, "init_module"));
-    if (init == nullptr) {
-        dlclose(handle);
+    auto init = reinterpret_cast<int (*)()>(kestrix_object().symbol("init_module"));
+    if (init == nullptr)
         return -ENOENT;
-    }
-    module_handle_ = handle;
+    module_loaded_ = true;
     int result = init();
-    if (result != 0) {
-        // A failing init leaves nothing loaded.
-        dlclose(handle);
-        module_handle_ = nullptr;
-    }
+    // A failing init leaves nothing loaded.
+    if (result != 0)
+        module_loaded_ = false;
     return result;
 }
 
 int Board::rmmod()
 {
-    if (module_handle_ == nullptr)
+    if (!module_loaded_)
         return -ENOENT;
-    if (auto exit = reinterpret_cast<void (*)()>(dlsym(module_handle_, "cleanup_module")))
+    if (auto exit = reinterpret_cast<void (*)()>(kestrix_object().symbol("cleanup_module")))
         exit();
-    dlclose(module_handle_);
-    module_handle_ = nullptr;
-    if (void* still = dlopen(KESTRIX_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD)) {
-        // Something keeps the object resident: its state would survive.
-        dlclose(still);
-        std::fprintf(stderr, "simulated board: kestrix stayed resident after rmmod\n");
-        std::abort();
-    }
+    module_loaded_ = false;
     return 0;
 }
 
-bool Board::module_loaded() const { return module_handle_ != nullptr; }
+bool Board::module_loaded() const { return module_loaded_; }
 
 void Board::log(std::string text)
 {
@@ -280,7 +331,7 @@ int Board::misc_register(miscdevice* misc)
 {
     if (misc == nullptr || misc->name == nullptr || misc->fops == nullptr)
         return -EINVAL;
-    if (config_.faults.has("misc-busy") || operation_faults_.fails(Operation::misc_register))
+    if (config_.faults.has("misc-busy") || operation_faults_->fails(Operation::misc_register))
         return -EBUSY;
     std::string name = misc->name;
     {
@@ -449,7 +500,7 @@ int Board::open_device(const char* path, int flags)
         }
         opener = it->second;
     }
-    if (auto operation = open_of(path); operation && operation_faults_.fails(*operation)) {
+    if (auto operation = open_of(path); operation && operation_faults_->fails(*operation)) {
         errno = ENODEV;
         return -1;
     }
@@ -534,14 +585,14 @@ nlohmann::json Board::dump() const
     json out = json::object();
 
     json registers = json::object();
-    for (const auto& [addr, value] : registers_.values())
+    for (const auto& [addr, value] : registers_->values())
         registers[hex32(addr)] = value;
     out["registers"] = registers;
 
     json mmio = json::array();
-    for (const auto& access : registers_.trace())
+    for (const auto& access : registers_->trace())
         mmio.push_back({{"addr", hex32(access.addr)},
-                        {"name", registers_.name(access.addr)},
+                        {"name", registers_->name(access.addr)},
                         {"width", access.width},
                         {"op", access.write ? "w" : "r"},
                         {"value", access.value}});
@@ -555,7 +606,7 @@ nlohmann::json Board::dump() const
         log.push_back(bytes_as_latin1(text));
     out["kernel_log"] = log;
 
-    out["operations"] = operation_faults_.counts();
+    out["operations"] = operation_faults_->counts();
 
     json commands = json::array();
     for (const auto& command : hdmi_commands())
@@ -609,7 +660,7 @@ bool Board::write_exit_dump()
     if (config_.dump_path.empty() || exit_dump_done_)
         return true;
     exit_dump_done_ = true;
-    operation_faults_.disarm();
+    operation_faults_->disarm();
     nlohmann::json out = dump();
     out["reload"] = reload();
     try {

@@ -4,9 +4,10 @@
 //
 // Simplified: one process stands for the whole system. User and kernel share
 // the address space, so a "user pointer" is an ordinary address that
-// copy_from_user/copy_to_user reach through process_vm_readv/writev, which
-// fail instead of faulting on a null or unmapped address. Only one board
-// is current at a time; the kernel services and sys.h act on it.
+// copy_from_user/copy_to_user reach through the checked copies of
+// user_copy.h, which fail instead of faulting on a null or unmapped address.
+// Only one board is current at a time; the kernel services and sys.h act on
+// it.
 #pragma once
 
 #include <array>
@@ -69,6 +70,13 @@ public:
     // what a reload of kestrix then found (see reload()), then unloads
     // kestrix if loaded.
     ~Board();
+    // Shuts the board down as the destructor does and boots it again with
+    // config, in place: what it holds then is what a board newly built with
+    // config holds, without the cost of building one (for a caller that
+    // boots a board per input). A ConfigError leaves it shut down.
+    void reboot(BoardConfig config);
+    // Boots config on `board`: builds it the first time, reboots it after.
+    static Board& boot_again(std::unique_ptr<Board>& board, BoardConfig config);
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
@@ -79,9 +87,9 @@ public:
     static Board* current_if_any();
 
     const BoardConfig& config() const { return config_; }
-    OperationFaults& operation_faults() { return operation_faults_; }
+    OperationFaults& operation_faults() { return *operation_faults_; }
     Framebuffer& framebuffer() { return *framebuffer_; }
-    RegisterSpace& registers() { return registers_; }
+    RegisterSpace& registers() { return *registers_; }
     InterruptController& interrupts() { return interrupts_; }
     // LCD controller 0 or 1.
     LcdController& lcdc(int index) { return *lcdcs_.at(static_cast<size_t>(index)); }
@@ -174,17 +182,24 @@ public:
 
 private:
     std::shared_ptr<DeviceFile> file(int fd) const;
+    // Builds the board's parts from config_ and boots: loads kestrix and
+    // lets the power manager power it up.
     void boot();
+    // What the destructor does: the dump, rmmod, the descriptors closed.
+    void shut_down();
+    // Drops everything a boot made, back to a board not yet booted.
+    void clear();
 
     BoardConfig config_;
-    OperationFaults operation_faults_;
-    RegisterSpace registers_;
+    std::unique_ptr<OperationFaults> operation_faults_ = std::make_unique<OperationFaults>();
+    bool booted_ = false;
+    std::unique_ptr<RegisterSpace> registers_;
     InterruptController interrupts_;
     std::array<std::unique_ptr<LcdController>, 2> lcdcs_;
     std::unique_ptr<SpdifReceiver> spdif_receiver_;
     std::unique_ptr<DdcBus> ddc_;
 
-    void* module_handle_ = nullptr;
+    bool module_loaded_ = false;
     bool exit_dump_done_ = false;
 
     mutable std::mutex mutex_;  // everything below that has no lock of its own

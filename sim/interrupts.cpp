@@ -66,6 +66,13 @@ std::vector<IrqRegistration> InterruptController::registrations() const
     return registrations_;
 }
 
+void InterruptController::clear()
+{
+    std::lock_guard delivery(delivery_mutex_);
+    std::lock_guard lock(mutex_);
+    registrations_.clear();
+}
+
 void InterruptController::deliver_loop()
 {
     for (;;) {

@@ -43,6 +43,8 @@ public:
     int raise(unsigned int line);
 
     std::vector<IrqRegistration> registrations() const;
+    // Drops every registration, as a board that reboots has none.
+    void clear();
 
 private:
     struct Pending {

@@ -17,6 +17,7 @@
 #include "modules/hdmi/hdmi.h"
 #include "modules/hdmi/kernel.h"
 #include "modules/hdmi/regs-hdmi.h"
+#include "sim/hotplug_line.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -44,6 +45,53 @@ TEST_F(SimulatedKernel, InsmodGivesTheModuleFreshZeroedState)
     fd_ = sys::open("/dev/hdmi", O_RDWR);
     ASSERT_GE(fd_, 0);
     EXPECT_EQ(get_u32(HDMI_IOC_GET_POWERSTATUS), PWR_STATUS_OFF);
+}
+
+// What a board shows after one fixed look at it: the dump, the counts the
+// dump leaves out, and the module's own records as its getters answer them.
+nlohmann::json observe(sim::Board& board)
+{
+    const int fd = sys::open("/dev/hdmi", O_RDWR);
+    HDMIVideoParameter video{};
+    uint32_t power = 0xFF;
+    sys::ioctl(fd, HDMI_IOC_GET_VIDEOCONFIG, &video);
+    sys::ioctl(fd, HDMI_IOC_GET_POWERSTATUS, &power);
+    sys::close(fd);
+    nlohmann::json seen = board.dump();
+    seen["video"] = {video.mode, video.resolution, video.colorSpace, video.colorDepth, video.colorimetry,
+                     video.pixelAspectRatio};
+    seen["power_status"] = power;
+    seen["delays"] = {board.delay_count(), board.delay_total_ms()};
+    seen["expander_calls"] = board.expander_calls().size();
+    seen["interrupt_handlers"] = board.interrupts().registrations().size();
+    return seen;
+}
+
+TEST(BoardReboot, GivesWhatAFreshBootGives)
+{
+    nlohmann::json fresh;
+    {
+        sim::Board board(test::test_config());
+        fresh = observe(board);
+    }
+    // A board used every way a run uses one, booted differently at first.
+    sim::BoardConfig first = test::test_config(false);
+    first.lcdc = 1;
+    first.faults = sim::Faults::parse("ddc-segment-nak");
+    sim::Board board(std::move(first));
+    const int fd = sys::open("/dev/hdmi", O_RDWR);
+    ASSERT_GE(fd, 0);
+    uint32_t value = 1;
+    sys::ioctl(fd, HDMI_IOC_SET_POWERCONTROL, &value);
+    value = HDMI_CS_YCBCR444;
+    sys::ioctl(fd, HDMI_IOC_SET_COLORSPACE, &value);
+    board.raise_spdif_interrupt(0x01);
+    board.hotplug().set_cable(false);
+    sys::open("/dev/hpd", O_RDONLY);  // left open
+    board.registers().poke(LCDC0_BASE, 0x1234);
+
+    board.reboot(test::test_config());
+    EXPECT_EQ(observe(board), fresh);
 }
 
 TEST_F(SimulatedKernel, BootPowersRegisteredDevicesUp)

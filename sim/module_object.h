@@ -1,0 +1,40 @@
+// The kestrix object as the simulated kernel loads it: mapped into the
+// process by the dynamic loader once, then kept. Every load after the first
+// puts back the writable data the loader gave the object (its .data as
+// built, its .bss zeroed), so that each insmod starts the module from the
+// state a fresh load gives it, as a kernel module's sections are on every
+// load, without mapping and relocating the object again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class ModuleObject {
+public:
+    explicit ModuleObject(std::string path) : path_(std::move(path)) {}
+    ModuleObject(const ModuleObject&) = delete;
+    ModuleObject& operator=(const ModuleObject&) = delete;
+
+    // Makes the object's data as a fresh load leaves it; false with `error`
+    // set when the object cannot be loaded.
+    bool load(std::string& error);
+    // The address of one of the object's symbols, or null (after load).
+    void* symbol(const char* name) const;
+
+private:
+    struct Region {
+        uintptr_t start;
+        std::vector<uint64_t> image;  // whole words
+    };
+
+    bool record_regions(std::string& error);
+
+    std::string path_;
+    void* handle_ = nullptr;
+    std::vector<Region> regions_;  // the writable data, as first loaded
+};
+
+}  // namespace sim
