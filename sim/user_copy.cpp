@@ -1,23 +1,130 @@
 #include "user_copy.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <mutex>
+
+#if defined(__SANITIZE_THREAD__)
+#define HDMI_SIM_COPY_THROUGH_PIPE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HDMI_SIM_COPY_THROUGH_PIPE 1
+#endif
+#endif
 
 #include "operation_faults.h"
 
 namespace sim {
 namespace {
 
-// The bytes go through a pipe, so it is the system calls that touch the
-// caller's address, and a null or unmapped one fails them with EFAULT
-// instead of crashing the process, natively and under qemu-user (which
-// lacks process_vm_readv). Each thread keeps one pipe; a copy leaves it
-// empty: a failed write puts nothing in it, and what a failed read left
-// behind is drained.
+// The kernel's access_ok: a range that wraps or reaches past the top of
+// user space fails before any byte is touched.
+bool within_user_space(uintptr_t address, size_t n)
+{
+    if (address + n < address)
+        return false;
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    // x86-64 and AArch64 Linux give user space the low 47 bits.
+    constexpr uintptr_t kUserTop = uintptr_t{1} << 47;
+    if (address + n > kUserTop)
+        return false;
+#endif
+    return true;
+}
+
+#ifndef HDMI_SIM_COPY_THROUGH_PIPE
+
+// The bytes are moved directly while the thread is marked as copying; a
+// fault that the copy raises (SIGSEGV for an unmapped or inaccessible page,
+// SIGBUS past the end of a mapped file) jumps back out of it, so the copy
+// fails instead of the process, without a system call per copy. This works
+// natively and under qemu-user, which delivers the guest's faults to its
+// handlers. A fault anywhere else goes on to the handler installed before.
+__attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf* t_copying = nullptr;
+struct sigaction g_previous_segv;
+struct sigaction g_previous_bus;
+
+// The C library's own jump. AddressSanitizer's wrapper of siglongjmp clears
+// the shadow of the frames a jump leaves, and from a signal's alternate stack
+// it finds the thread's stack by reading the process's memory map, far
+// slower than the copy; the frames this jump leaves (the copy loop and the
+// sanitizer's memcpy) keep no shadow to clear.
+using Jump = void (*)(sigjmp_buf, int);
+Jump g_jump = siglongjmp;
+
+void on_fault(int signal_number, siginfo_t* info, void* context)
+{
+    if (sigjmp_buf* copying = t_copying) {
+        t_copying = nullptr;
+        g_jump(*copying, 1);
+    }
+    const struct sigaction& previous = signal_number == SIGSEGV ? g_previous_segv : g_previous_bus;
+    if (previous.sa_flags & SA_SIGINFO) {
+        previous.sa_sigaction(signal_number, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal_number);
+    } else {
+        // The faulting access runs again and ends the process as it would have.
+        signal(signal_number, SIG_DFL);
+    }
+}
+
+void install_fault_handler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (auto next = reinterpret_cast<Jump>(dlsym(RTLD_NEXT, "siglongjmp")))
+            g_jump = next;
+        struct sigaction action {};
+        action.sa_sigaction = on_fault;
+        // Not deferred: the jump out of the handler leaves the signal mask
+        // as it was, without a system call to restore it. On the alternate
+        // stack where a thread has one, so a stack overflow still reaches the
+        // handler that reports it.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &g_previous_segv);
+        sigaction(SIGBUS, &action, &g_previous_bus);
+    });
+}
+
+// A null address faults like any other unmapped one.
+__attribute__((noinline, no_sanitize("null"))) void move_bytes(unsigned char* to, const unsigned char* from, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
+bool copy_checked(void* to, const void* from, size_t n)
+{
+    install_fault_handler();
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 0) != 0)
+        return false;
+    t_copying = &jump;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    move_bytes(static_cast<unsigned char*>(to), static_cast<const unsigned char*>(from), n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    t_copying = nullptr;
+    return true;
+}
+
+#else
+
+// ThreadSanitizer reads its own records of an address before the copy
+// touches it, and would fault there first: the bytes go through a pipe
+// instead, so that it is the system calls that touch the caller's address
+// and fail with EFAULT. Each thread keeps one pipe; a copy leaves it empty:
+// a failed write puts nothing in it, and what a failed read left behind is
+// drained.
 class CopyPipe {
 public:
     CopyPipe()
@@ -72,10 +179,19 @@ private:
 
 bool copy_checked(void* to, const void* from, size_t n)
 {
-    if (n == 0)
-        return true;
     static thread_local CopyPipe pipe;
     return pipe.copy(to, from, n);
+}
+
+#endif
+
+bool copy_user(void* to, const void* from, uintptr_t user, size_t n)
+{
+    if (n == 0)
+        return true;
+    if (!within_user_space(user, n))
+        return false;
+    return copy_checked(to, from, n);
 }
 
 }  // namespace
@@ -84,14 +200,14 @@ bool copy_from_caller(void* to, uintptr_t from, size_t n)
 {
     if (n > 0 && operation_fails(Operation::copy_from_user))
         return false;
-    return copy_checked(to, reinterpret_cast<const void*>(from), n);
+    return copy_user(to, reinterpret_cast<const void*>(from), from, n);
 }
 
 bool copy_to_caller(uintptr_t to, const void* from, size_t n)
 {
     if (n > 0 && operation_fails(Operation::copy_to_user))
         return false;
-    return copy_checked(reinterpret_cast<void*>(to), from, n);
+    return copy_user(reinterpret_cast<void*>(to), from, to, n);
 }
 
 uintptr_t inaccessible_address()
