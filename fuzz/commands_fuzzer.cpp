@@ -1,8 +1,9 @@
 // The device commands under a fuzzer: the input is a sequence of commands
 // sent to "/dev/hdmi" on a booted board, with power-manager requests and
-// S/PDIF receiver interrupts between them. After each step the driver's
-// records are read back and must hold values their setters accept (or the
-// value they start with); the fuzzer is stopped when one does not.
+// S/PDIF receiver interrupts between them. After each step that may change
+// them the driver's records are read back and must hold values their setters
+// accept (or the value they start with); the fuzzer is stopped when one does
+// not.
 //
 // A step is one kind byte (its value modulo 8: 0-3, 4, 5, 6, 7 in the order
 // below), then what the kind needs:
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness_board.h"
@@ -229,22 +231,36 @@ void check_records(int fd, uint32_t after)
                   CUV_CH_UNDEFINED, CUV_CH_15, after);
 }
 
-void send_command(sim::Board& board, int fd, Input& in, uint32_t cmd)
+// A getter only copies a record out, and a number the driver does not know
+// (-EINVAL) reaches no handler: neither can change a record.
+bool may_change_records(uint32_t cmd, int result, int error)
+{
+    if (result == -1 && error == EINVAL)
+        return false;
+    const uint32_t known = command_feature(cmd);
+    return known == 0 || tools::kCommandNames[known - 1].name.find("_GET_") == std::string_view::npos;
+}
+
+// Each step answers whether it may have changed the driver's records.
+bool send_command(sim::Board& board, int fd, Input& in, uint32_t cmd)
 {
     Argument arg;
     make_argument(in, cmd, arg);
     const int result = sys::ioctl(fd, cmd, arg.address);
+    const int error = errno;
     check_answer(cmd, result);
-    record_features(board, command_feature(cmd), static_cast<uint32_t>(result == 0 ? 0 : errno));
+    record_features(board, command_feature(cmd), static_cast<uint32_t>(result == 0 ? 0 : error));
+    return may_change_records(cmd, result, error);
 }
 
-void power_request(sim::Board& board, Input& in)
+bool power_request(sim::Board& board, Input& in)
 {
     static constexpr int kRequests[] = {PWR_CMD_OFF, PWR_CMD_ON, PWR_CMD_GETSTATUS, -1, 3};
     const int request = kRequests[in.byte() % std::size(kRequests)];
     stpwrinfo info{};
     const int result = board.power_command(DEVICE_HDMI, request, in.byte() % 2 ? &info : nullptr);
     record_features(board, kPowerStep, static_cast<uint32_t>(request) << 8 ^ static_cast<uint32_t>(result));
+    return request != PWR_CMD_GETSTATUS && result != -EINVAL;
 }
 
 constexpr size_t kMaxSteps = 64;
@@ -261,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     sim::BoardConfig config = fuzz::fast_config();
     config.edid = std::vector<uint8_t>{};  // the commands do not reach the sink
-    sim::Board board(std::move(config));
+    sim::Board& board = fuzz::boot(std::move(config));
     const int fd = sys::open("/dev/hdmi", O_RDWR);
     if (fd < 0) {
         for (const std::string& line : board.kernel_log())
@@ -271,28 +287,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Input in(data, size);
     for (size_t step = 0; step < kMaxSteps && !in.empty(); ++step) {
         uint32_t cmd = 0;
+        bool changed = true;
         switch (in.byte() % 8) {
         case 4:
             cmd = near_miss(table_command(in), in.byte());
-            send_command(board, fd, in, cmd);
+            changed = send_command(board, fd, in, cmd);
             break;
         case 5:
             cmd = in.word();
-            send_command(board, fd, in, cmd);
+            changed = send_command(board, fd, in, cmd);
             break;
         case 6:
-            power_request(board, in);
+            changed = power_request(board, in);
             break;
         case 7:
             record_features(board, kInterruptStep, static_cast<uint32_t>(board.raise_spdif_interrupt(in.byte())));
             break;
         default:
             cmd = table_command(in);
-            send_command(board, fd, in, cmd);
+            changed = send_command(board, fd, in, cmd);
             break;
         }
-        check_records(fd, cmd);
-        board.registers().clear_trace();
+        if (changed) {
+            check_records(fd, cmd);
+            board.registers().clear_trace();
+        }
     }
     sys::close(fd);
     return 0;

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sim::BoardConfig config = fuzz::fast_config();
     config.edid = sink_memory(data, size);
     config.power_on_boot = false;  // the sink is read over DDC whatever the transmitter does
-    sim::Board board(std::move(config));
+    fuzz::boot(std::move(config));
 
     if (EDIDOpen() == 1) {
         // An EDID that cannot be read is read again by every question:

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace fuzz {
 sim::BoardConfig fast_config()
@@ -12,6 +13,12 @@ sim::BoardConfig fast_config()
     sim::BoardConfig config;
     config.wait_delays = false;
     return config;
+}
+
+sim::Board& boot(sim::BoardConfig config)
+{
+    static std::unique_ptr<sim::Board> board;
+    return sim::Board::boot_again(board, std::move(config));
 }
 
 void discard_standard_output()

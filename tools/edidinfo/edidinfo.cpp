@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,9 @@ void print_modes()
         printf("cec: none\n");
 }
 
-// One sink: answers whether its EDID was read.
-bool report(sim::BoardConfig config, bool modes)
+// One sink on the board as booted for it: answers whether its EDID was read.
+bool report(bool modes)
 {
-    sim::Board board(std::move(config));
     const bool opened = EDIDOpen() == 1;
     const bool read = opened && EDIDInfo() == 1;
     if (read && modes)
@@ -77,6 +77,12 @@ int main(int argc, char** argv)
         return kUsage;
     }
 
+    // Reading the sink needs the DDC bus alone: the transmitter stays
+    // powered down, so the driver's power-up waits never run.
+    base.power_on_boot = false;
+    base.wait_delays = false;
+    // One board for every file, rebooted with each sink.
+    std::unique_ptr<sim::Board> board;
     int status = kRead;
     for (const std::string& file : files) {
         if (files.size() > 1)
@@ -84,7 +90,8 @@ int main(int argc, char** argv)
         sim::BoardConfig config = base;
         config.edid_path = file;
         try {
-            if (!report(std::move(config), modes)) {
+            sim::Board::boot_again(board, std::move(config));
+            if (!report(modes)) {
                 fprintf(stderr, "edidinfo: %s: the EDID could not be read\n", file.c_str());
                 status = kUnreadable;
             }
