@@ -74,10 +74,14 @@ static ssize_t hpd_read(struct file *filp, char __user *buf, size_t count,
 		return -EINVAL;
 	spin_lock(&line_lock);
 	state = line_plugged;
-	file->change_waiting = false;
 	spin_unlock(&line_lock);
+	/* A state the caller never received leaves its change waiting. */
 	if (copy_to_user(buf, &state, sizeof(state)))
 		return -EFAULT;
+	spin_lock(&line_lock);
+	if (line_plugged == state)
+		file->change_waiting = false;
+	spin_unlock(&line_lock);
 	return sizeof(state);
 }
 
