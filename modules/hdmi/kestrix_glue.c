@@ -8,10 +8,10 @@
 #include <linux/delay.h>
 #include <linux/fs.h>
 #include <linux/interrupt.h>
+#include <linux/kernel.h>
 #include <linux/miscdevice.h>
 #include <linux/module.h>
 #include <linux/mutex.h>
-#include <linux/kernel.h>
 #include <linux/uaccess.h>
 
 #include "kernel_records.h"
@@ -38,26 +38,46 @@ unsigned long kestrix_copy_to_user(void __user *to, const void *from,
 
 /* ---- kernel log ---- */
 
+/* The longest message the driver writes, its level included. */
+#define MESSAGE_MAX 256
+
 /*
- * The driver writes a level as 2.6.28 reads it, "<6>" before the text; a
- * kernel that marks levels with KERN_SOH is given the level apart.
+ * The driver writes a level as 2.6.28 reads it, "<6>" at the start of the
+ * message; a kernel that marks levels with KERN_SOH is given it so.
  */
-int kestrix_printk(const char *fmt, ...)
+#ifdef KERN_SOH
+static int log_at_level(int level, const char *fmt, ...)
 {
 	va_list args;
 	int written;
 
 	va_start(args, fmt);
-#ifdef KERN_SOH
-	if (fmt[0] == '<' && fmt[1] >= '0' && fmt[1] <= '7' && fmt[2] == '>')
-		written = vprintk_emit(0, fmt[1] - '0', NULL, fmt + 3, args);
-	else
-		written = vprintk(fmt, args);
-#else
-	written = vprintk(fmt, args);
-#endif
+	written = vprintk_emit(0, level, NULL, fmt, args);
 	va_end(args);
 	return written;
+}
+#endif
+
+int kestrix_printk(const char *fmt, ...)
+{
+	va_list args;
+#ifdef KERN_SOH
+	char text[MESSAGE_MAX];
+
+	va_start(args, fmt);
+	vscnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	if (text[0] == '<' && text[1] >= '0' && text[1] <= '7' && text[2] == '>')
+		return log_at_level(text[1] - '0', "%s", text + 3);
+	return log_at_level(LOGLEVEL_DEFAULT, "%s", text);
+#else
+	int written;
+
+	va_start(args, fmt);
+	written = vprintk(fmt, args);
+	va_end(args);
+	return written;
+#endif
 }
 
 /* ---- delays ---- */
