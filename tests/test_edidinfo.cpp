@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "edid_builder.h"
 #include "process_runner.h"
 
 #ifndef EDIDINFO_PATH
@@ -20,6 +23,10 @@
 
 namespace {
 
+using test::Bytes;
+using test::data_block;
+using test::dtd;
+using test::EdidBuilder;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -135,6 +142,122 @@ TEST(Edidinfo, UsageErrorsGiveStatus2AndHelpPrintsTheUsage)
     EXPECT_THAT(help.out, HasSubstr("edidinfo"));
     EXPECT_THAT(help.out, HasSubstr("--modes"));
     EXPECT_THAT(help.out, HasSubstr("FILE"));
+}
+
+// A folder of EDIDs, one of each kind the sweep tells apart.
+class Sweep : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string path = testing::TempDir() + "edidinfo-sweep-XXXXXX";
+        ASSERT_NE(mkdtemp(path.data()), nullptr);
+        folder_ = path;
+        std::filesystem::copy_file(sample("hdmi-tv-1080p.hex"), folder_ / "a-tv.hex");
+        std::filesystem::create_directory(folder_ / "b-more");
+        write("b-more/blank.bin", Bytes(128, 0xFF));
+        std::ofstream(folder_ / "b-more/notes.txt") << "not an EDID\n";
+
+        // 1080p50 its only timing, at 148.5 MHz: above its 140 MHz and its 56-75 Hz.
+        test::Timing t1080p50 = test::timing_1080p60();
+        t1080p50.hBlank = 720;
+        write("c-limits.bin", EdidBuilder()
+                                  .descriptor(0, dtd(t1080p50))
+                                  .descriptor(1, test::display_descriptor(0xFD, {56, 75, 30, 80, 14, 0x00, 0x0A}))
+                                  .bytes());
+        // An HDMI VSDB of 100 MHz at most, its CEA extension's checksum wrong, and
+        // a DisplayID extension whose checksum is wrong too.
+        EdidBuilder tmds;
+        size_t cea = tmds.add_cea();
+        tmds.add_data_block(cea, data_block(test::kVideoBlock, {0x10}));
+        tmds.add_data_block(cea, data_block(test::kVendorBlock, {0x03, 0x0C, 0x00, 0x10, 0x00, 0x00, 20}));
+        const size_t displayid = tmds.add_block({0x70, 0x12, 0x00});
+        write("d-tmds.bin", tmds.bad_checksum(cea).bad_checksum(displayid).bytes());
+        // No timing at all: the fallback is none of the display's.
+        write("e-bare.bin", EdidBuilder().bytes());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    void write(const std::string& name, const Bytes& bytes)
+    {
+        std::ofstream(folder_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(Sweep, EachEdidIsOneLineInNameOrderThenTheSummary)
+{
+    const test::ProcessResult run = edidinfo("--sweep " + folder_.string());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              path("a-tv.hex") + ": read, HDMI, 1920x1080P 60Hz [16:9]\n" +
+              path("b-more/blank.bin") + ": unreadable, DVI, 640x480P 60Hz [ 4:3]\n" +
+              path("b-more/notes.txt") + ": no EDID: neither a binary EDID nor hex text (no line of hex byte pairs)\n" +
+              path("c-limits.bin") + ": read, DVI, 1920x1080P 50Hz [16:9]"
+                                     "; pixel clock above the range limit (148.50 MHz > 140 MHz)"
+                                     "; field rate outside the vertical range (50.00 Hz, range 56-75 Hz)\n" +
+              path("d-tmds.bin") + ": read, HDMI, 1920x1080P 60Hz [16:9]"
+                                   "; CEA extension checksum wrong, used (block 1)"
+                                   "; extension checksum wrong, left out (block 2)"
+                                   "; pixel clock above the maximum TMDS clock (148.50 MHz > 100 MHz)\n" +
+              path("e-bare.bin") + ": read, DVI, 640x480P 60Hz [ 4:3]; mode not among the display's timings\n"
+              "summary\n"
+              "  files                                               6\n"
+              "  no EDID                                             1\n"
+              "  read                                                4\n"
+              "  unreadable                                          1\n"
+              "  HDMI                                                2\n"
+              "  DVI                                                 3\n"
+              "mode\n"
+              "  1920x1080P 60Hz [16:9]                              2\n"
+              "  1920x1080P 50Hz [16:9]                              1\n"
+              "  640x480P 60Hz [ 4:3]                                2\n"
+              "finding\n"
+              "  CEA extension checksum wrong, used                  1\n"
+              "  extension checksum wrong, left out                  1\n"
+              "  field rate outside the vertical range               1\n"
+              "  mode not among the display's timings                1\n"
+              "  pixel clock above the maximum TMDS clock            1\n"
+              "  pixel clock above the range limit                   1\n");
+}
+
+TEST_F(Sweep, JsonGivesTheSameLinesAndSummaryAsObjects)
+{
+    const test::ProcessResult run = edidinfo("--sweep --json " + path("c-limits.bin") + " " + path("b-more"));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    std::vector<nlohmann::json> lines;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], nlohmann::json::parse(R"({"path": ")" + path("c-limits.bin") + R"(", "readable": true,
+        "hdmi": false, "mode": 1, "mode_name": "1920x1080P 50Hz [16:9]", "findings": [
+        {"text": "pixel clock above the range limit", "detail": "148.50 MHz > 140 MHz"},
+        {"text": "field rate outside the vertical range", "detail": "50.00 Hz, range 56-75 Hz"}]})"));
+    EXPECT_EQ(lines[1]["path"], path("b-more/blank.bin"));
+    EXPECT_EQ(lines[1]["readable"], false);
+    EXPECT_EQ(lines[2]["error"], "neither a binary EDID nor hex text (no line of hex byte pairs)");
+    EXPECT_EQ(lines[3], nlohmann::json::parse(R"({"summary": {"files": 3, "no_edid": 1, "read": 1,
+        "unreadable": 1, "hdmi": 0, "dvi": 2, "modes": {"1920x1080P 50Hz [16:9]": 1, "640x480P 60Hz [ 4:3]": 1},
+        "findings": {"pixel clock above the range limit": 1, "field rate outside the vertical range": 1}}})"));
+}
+
+TEST_F(Sweep, AnyNumberOfWorkersGivesTheSameOutput)
+{
+    const std::string one = edidinfo("--sweep --jobs 1 " + folder_.string()).out;
+    EXPECT_EQ(edidinfo("--sweep --jobs 4 " + folder_.string()).out, one);
+    EXPECT_THAT(one, HasSubstr("  files                                               6\n"));
+}
+
+TEST_F(Sweep, AMissingPathGivesStatus1AndTheRestIsSwept)
+{
+    const test::ProcessResult run = edidinfo("--sweep " + path("no-such") + " " + path("e-bare.bin"));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(run.err, HasSubstr(path("no-such") + ": no such file or folder"));
+    EXPECT_THAT(run.out, testing::StartsWith(path("e-bare.bin") + ": read, DVI"));
+    EXPECT_EQ(edidinfo("--json " + path("e-bare.bin")).exit_status, 2);  // --json needs --sweep
 }
 
 }  // namespace

@@ -1,17 +1,26 @@
 // edidinfo: what the library makes of a sink. Each file is the EDID of a
 // simulated sink (binary or hex text, as HDMI_SIM_EDID takes it); the tool
 // reads it as the program does and prints the block dumps and the EDID
-// report, and with --modes what the sink accepts.
+// report, and with --modes what the sink accepts. --sweep runs the program's
+// decisions over a collection of EDIDs instead, in parallel.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/hdmi_video_modes.h"
 #include "lib/edid/libedid.h"
 #include "sim/board.h"
+#include "sweep_pool.h"
+#include "sweep_report.h"
 
 namespace {
 
@@ -49,6 +58,54 @@ bool report(bool modes)
     return read;
 }
 
+// The files of the paths, each folder's files below it in name order.
+// Answers false when a path does not exist.
+bool CollectFiles(const std::vector<std::string>& paths, std::vector<std::string>& files)
+{
+    namespace fs = std::filesystem;
+    bool all = true;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            std::vector<std::string> found;
+            for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+                if (it->is_regular_file(error))
+                    found.push_back(it->path().string());
+            std::sort(found.begin(), found.end());
+            files.insert(files.end(), found.begin(), found.end());
+        } else if (fs::exists(path, error)) {
+            files.push_back(path);
+        } else {
+            fprintf(stderr, "edidinfo: %s: no such file or folder\n", path.c_str());
+            all = false;
+        }
+        if (error) {
+            fprintf(stderr, "edidinfo: %s: %s\n", path.c_str(), error.message().c_str());
+            all = false;
+        }
+    }
+    return all;
+}
+
+int sweep(const std::vector<std::string>& paths, bool json, unsigned jobs)
+{
+    std::vector<std::string> files;
+    const bool found = CollectFiles(paths, files);
+    const auto started = std::chrono::steady_clock::now();
+    edidinfo::SweepSummary summary;
+    edidinfo::RunSweep(files, {jobs, isatty(STDERR_FILENO) == 1}, [&](const edidinfo::SweepResult& result) {
+        summary.add(result);
+        const std::string line = json ? nlohmann::json(result).dump() : edidinfo::SweepLine(result);
+        printf("%s\n", line.c_str());
+    });
+    printf("%s", json ? (summary.json().dump() + "\n").c_str() : summary.table().c_str());
+    fflush(stdout);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    fprintf(stderr, "edidinfo: swept %zu files in %.1f s, %.0f a second, on %u workers\n", files.size(), seconds,
+            seconds > 0 ? static_cast<double>(files.size()) / seconds : 0.0, jobs);
+    return found ? kRead : kUnreadable;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -59,9 +116,23 @@ int main(int argc, char** argv)
                  "edidinfo"};
     std::vector<std::string> files;
     bool modes = false;
-    app.add_option("FILE", files, "EDID file")->required();
-    app.add_flag("--modes", modes,
-                 "also list the test program's 15 modes as the sink accepts them, HDMI support and the CEC address");
+    bool sweeping = false;
+    bool json = false;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    unsigned jobs = cores > 0 ? static_cast<unsigned>(cores) : 1;
+    app.add_option("FILE", files, "EDID file (with --sweep: files or folders of them)")->required();
+    auto* modes_flag = app.add_flag(
+        "--modes", modes,
+        "also list the test program's 15 modes as the sink accepts them, HDMI support and the CEC address");
+    auto* sweep_flag = app.add_flag(
+        "--sweep", sweeping,
+        "for each EDID, what `orvexa3 auto auto` decides (read or not, HDMI or DVI, the mode) and what checks of "
+        "that choice against the display's own declarations find: one line per EDID, then a summary table");
+    sweep_flag->excludes(modes_flag);
+    app.add_flag("--json", json, "with --sweep: the lines and the summary as JSON lines")->needs(sweep_flag);
+    app.add_option("--jobs", jobs, "with --sweep: worker processes (default: the machine's cores)")
+        ->check(CLI::Range(1u, 1024u))
+        ->needs(sweep_flag);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -76,6 +147,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "edidinfo: %s\n", error.what());
         return kUsage;
     }
+
+    if (sweeping)
+        return sweep(files, json, jobs);
 
     // Reading the sink needs the DDC bus alone: the transmitter stays
     // powered down, so the driver's power-up waits never run.

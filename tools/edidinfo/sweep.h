@@ -1,0 +1,44 @@
+// The compatibility sweep of one EDID: what `orvexa3 auto auto` decides for
+// the display (read or not, HDMI or DVI, the detected mode) and what the
+// checks of that choice against the display's own declarations found.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace edidinfo {
+
+// One thing a check found. Findings of the same check share their text, so
+// that a summary can count them; the detail is this display's.
+struct Finding {
+    std::string text;
+    std::string detail;
+    bool operator==(const Finding&) const = default;
+};
+
+struct SweepResult {
+    std::string path;
+    std::string error;  // the file holds no EDID: why; empty otherwise
+    bool readable = false;
+    bool hdmi = false;
+    int32_t mode = 0;   // index into the test program's mode list
+    std::vector<Finding> findings;
+    bool operator==(const SweepResult&) const = default;
+};
+
+// The mode list's name of a mode, without the blanks that align it.
+std::string ModeName(int32_t mode);
+
+// Boots a board of its own with the EDID of the file and runs the program's
+// decisions and the checks. What the library prints goes to standard output:
+// the caller sends it elsewhere.
+SweepResult SweepEDID(const std::string& path);
+
+void to_json(nlohmann::json& out, const Finding& finding);
+void from_json(const nlohmann::json& in, Finding& finding);
+void to_json(nlohmann::json& out, const SweepResult& result);
+void from_json(const nlohmann::json& in, SweepResult& result);
+
+}  // namespace edidinfo

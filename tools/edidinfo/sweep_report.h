@@ -1,0 +1,37 @@
+// What the sweep prints: a line per EDID and a summary table, or the same as
+// JSON lines.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "sweep.h"
+
+namespace edidinfo {
+
+// "PATH: read, HDMI, 1920x1080P 60Hz [16:9]" and "; TEXT (DETAIL)" for each
+// finding; "PATH: no EDID: WHY" for a file that holds none.
+std::string SweepLine(const SweepResult& result);
+
+// The counts of a sweep: files, read and unreadable EDIDs, HDMI and DVI,
+// EDIDs per mode and per finding text.
+class SweepSummary {
+public:
+    void add(const SweepResult& result);
+    std::string table() const;
+    nlohmann::json json() const;
+
+private:
+    size_t files_ = 0;
+    size_t noEDID_ = 0;
+    size_t read_ = 0;
+    size_t unreadable_ = 0;
+    size_t hdmi_ = 0;
+    size_t dvi_ = 0;
+    std::map<int32_t, size_t> modes_;
+    std::map<std::string, size_t> findings_;  // EDIDs with at least one finding of the text
+};
+
+}  // namespace edidinfo
