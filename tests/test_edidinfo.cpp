@@ -194,7 +194,7 @@ TEST_F(Sweep, EachEdidIsOneLineInNameOrderThenTheSummary)
     EXPECT_EQ(run.out,
               path("a-tv.hex") + ": read, HDMI, 1920x1080P 60Hz [16:9]\n" +
               path("b-more/blank.bin") + ": unreadable, DVI, 640x480P 60Hz [ 4:3]\n" +
-              path("b-more/notes.txt") + ": no EDID: neither a binary EDID nor hex text (no line of hex byte pairs)\n" +
+              path("b-more/notes.txt") + ": not swept: neither a binary EDID nor hex text (no line of hex byte pairs)\n" +
               path("c-limits.bin") + ": read, DVI, 1920x1080P 50Hz [16:9]"
                                      "; pixel clock above the range limit (148.50 MHz > 140 MHz)"
                                      "; field rate outside the vertical range (50.00 Hz, range 56-75 Hz)\n" +
@@ -205,7 +205,7 @@ TEST_F(Sweep, EachEdidIsOneLineInNameOrderThenTheSummary)
               path("e-bare.bin") + ": read, DVI, 640x480P 60Hz [ 4:3]; mode not among the display's timings\n"
               "summary\n"
               "  files                                               6\n"
-              "  no EDID                                             1\n"
+              "  not swept                                           1\n"
               "  read                                                4\n"
               "  unreadable                                          1\n"
               "  HDMI                                                2\n"
@@ -239,7 +239,7 @@ TEST_F(Sweep, JsonGivesTheSameLinesAndSummaryAsObjects)
     EXPECT_EQ(lines[1]["path"], path("b-more/blank.bin"));
     EXPECT_EQ(lines[1]["readable"], false);
     EXPECT_EQ(lines[2]["error"], "neither a binary EDID nor hex text (no line of hex byte pairs)");
-    EXPECT_EQ(lines[3], nlohmann::json::parse(R"({"summary": {"files": 3, "no_edid": 1, "read": 1,
+    EXPECT_EQ(lines[3], nlohmann::json::parse(R"({"summary": {"files": 3, "not_swept": 1, "read": 1,
         "unreadable": 1, "hdmi": 0, "dvi": 2, "modes": {"1920x1080P 50Hz [16:9]": 1, "640x480P 60Hz [ 4:3]": 1},
         "findings": {"pixel clock above the range limit": 1, "field rate outside the vertical range": 1}}})"));
 }

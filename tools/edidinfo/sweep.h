@@ -20,7 +20,7 @@ struct Finding {
 
 struct SweepResult {
     std::string path;
-    std::string error;  // the file holds no EDID: why; empty otherwise
+    std::string error;  // why the EDID was not swept (the file holds none, the EDID path died); empty otherwise
     bool readable = false;
     bool hdmi = false;
     int32_t mode = 0;   // index into the test program's mode list

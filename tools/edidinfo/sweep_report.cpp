@@ -21,7 +21,7 @@ std::string Row(const std::string& label, size_t count)
 std::string SweepLine(const SweepResult& result)
 {
     if (!result.error.empty())
-        return result.path + ": no EDID: " + result.error;
+        return result.path + ": not swept: " + result.error;
     std::string line = result.path + ": " + (result.readable ? "read" : "unreadable") + ", " +
                        (result.hdmi ? "HDMI" : "DVI") + ", " + ModeName(result.mode);
     for (const Finding& finding : result.findings)
@@ -33,7 +33,7 @@ void SweepSummary::add(const SweepResult& result)
 {
     ++files_;
     if (!result.error.empty()) {
-        ++noEDID_;
+        ++notSwept_;
         return;
     }
     ++(result.readable ? read_ : unreadable_);
@@ -50,7 +50,7 @@ std::string SweepSummary::table() const
 {
     std::string out = "summary\n";
     out += Row("files", files_);
-    out += Row("no EDID", noEDID_);
+    out += Row("not swept", notSwept_);
     out += Row("read", read_);
     out += Row("unreadable", unreadable_);
     out += Row("HDMI", hdmi_);
@@ -75,7 +75,7 @@ nlohmann::json SweepSummary::json() const
         modes[ModeName(mode)] = count;
     return {{"summary",
              {{"files", files_},
-              {"no_edid", noEDID_},
+              {"not_swept", notSwept_},
               {"read", read_},
               {"unreadable", unreadable_},
               {"hdmi", hdmi_},

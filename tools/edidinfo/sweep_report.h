@@ -12,7 +12,8 @@
 namespace edidinfo {
 
 // "PATH: read, HDMI, 1920x1080P 60Hz [16:9]" and "; TEXT (DETAIL)" for each
-// finding; "PATH: no EDID: WHY" for a file that holds none.
+// finding; "PATH: not swept: WHY" for a file that holds no EDID or one the
+// EDID path died on.
 std::string SweepLine(const SweepResult& result);
 
 // The counts of a sweep: files, read and unreadable EDIDs, HDMI and DVI,
@@ -25,7 +26,7 @@ public:
 
 private:
     size_t files_ = 0;
-    size_t noEDID_ = 0;
+    size_t notSwept_ = 0;
     size_t read_ = 0;
     size_t unreadable_ = 0;
     size_t hdmi_ = 0;
