@@ -105,7 +105,7 @@ std::string ModeName(int32_t mode)
     return name.substr(name.find_first_not_of(' '));
 }
 
-SweepResult SweepEDID(const std::string& path)
+SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& board)
 {
     SweepResult result;
     result.path = path;
@@ -122,17 +122,15 @@ SweepResult SweepEDID(const std::string& path)
     config.wait_delays = false;
     config.power_on_boot = false;  // the EDID path needs the DDC bus alone
     const Declarations display = ReadDeclarations(*config.edid);
-    {
-        sim::Board board(std::move(config));
-        // As `orvexa3 auto auto`: the quiet decode, HDMI when the sink says so, the detected mode.
-        EDIDOpen();
-        result.readable = EDID_parsing(0) == 1;
-        HDMIVideoParameter video{};
-        video.mode = HDMI;
-        result.hdmi = EDIDHDMIModeSupport(&video) == 1;
-        result.mode = VideoModeDetect();
-        EDIDClose();
-    }
+    sim::Board::boot_again(board, std::move(config));
+    // As `orvexa3 auto auto`: the quiet decode, HDMI when the sink says so, the detected mode.
+    EDIDOpen();
+    result.readable = EDID_parsing(0) == 1;
+    HDMIVideoParameter video{};
+    video.mode = HDMI;
+    result.hdmi = EDIDHDMIModeSupport(&video) == 1;
+    result.mode = VideoModeDetect();
+    EDIDClose();
     result.findings = Check(display, result);
     return result;
 }

@@ -4,9 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+namespace sim {
+class Board;
+}
 
 namespace edidinfo {
 
@@ -31,10 +36,10 @@ struct SweepResult {
 // The mode list's name of a mode, without the blanks that align it.
 std::string ModeName(int32_t mode);
 
-// Boots a board of its own with the EDID of the file and runs the program's
-// decisions and the checks. What the library prints goes to standard output:
-// the caller sends it elsewhere.
-SweepResult SweepEDID(const std::string& path);
+// Boots board (built the first time, rebooted after) with the EDID of the
+// file and runs the program's decisions and the checks. What the library
+// prints goes to standard output: the caller sends it elsewhere.
+SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& board);
 
 void to_json(nlohmann::json& out, const Finding& finding);
 void from_json(const nlohmann::json& in, Finding& finding);

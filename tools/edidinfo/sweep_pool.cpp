@@ -14,6 +14,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "sim/board.h"
+
 namespace edidinfo {
 namespace {
 
@@ -65,6 +67,7 @@ void WriteAll(int fd, const std::string& text)
     if (null < 0 || dup2(null, STDOUT_FILENO) < 0)
         _exit(3);
     close(null);
+    std::unique_ptr<sim::Board> board;  // one for the worker's life, rebooted for each EDID
     for (;;) {
         const size_t i = shared.next->fetch_add(1);
         if (i >= files.size())
@@ -72,7 +75,7 @@ void WriteAll(int fd, const std::string& text)
         shared.inHand[slot] = i;
         SweepResult result;
         try {
-            result = SweepEDID(files[i]);
+            result = SweepEDID(files[i], board);
         } catch (const std::exception& error) {
             result = Unswept(files[i], error.what());
         }
