@@ -33,10 +33,10 @@
 #include "harness_board.h"
 #include "lib/sys.h"
 #include "modules/hdmi/audio.h"
+#include "modules/hdmi/commands.h"
 #include "modules/hdmi/hdmi.h"
 #include "sim/user_copy.h"
 #include "tests/straddling_buffer.h"
-#include "tools/command_names.h"
 
 namespace {
 
@@ -77,15 +77,13 @@ void feature(uint32_t a, uint32_t b)
 // Steps as features: a command of the tables by its place in them, every
 // other number as one "unknown" command (so that a new number alone is
 // nothing new), then the power requests and the interrupts.
-constexpr uint32_t kPowerStep = tools::kCommandNames.size() + 1;
+constexpr uint32_t kPowerStep = kHdmiCommandCount + 1;
 constexpr uint32_t kInterruptStep = kPowerStep + 1;
 
 uint32_t command_feature(uint32_t cmd)
 {
-    for (size_t i = 0; i < tools::kCommandNames.size(); ++i)
-        if (tools::kCommandNames[i].number == cmd)
-            return static_cast<uint32_t>(i + 1);
-    return 0;
+    const HdmiCommand* row = hdmi_command(cmd);
+    return row != nullptr ? static_cast<uint32_t>(row - kHdmiCommands + 1) : 0;
 }
 
 void record_features(sim::Board& board, uint32_t step, uint32_t answer)
@@ -100,7 +98,7 @@ constexpr uint32_t kDirShift = 30;
 constexpr uint32_t kSizeShift = 16;
 constexpr uint32_t kSizeMask = (1u << hdmi_ioc::kSizeBits) - 1;
 
-uint32_t table_command(Input& in) { return tools::kCommandNames[in.byte() % tools::kCommandNames.size()].number; }
+uint32_t table_command(Input& in) { return kHdmiCommands[in.byte() % kHdmiCommandCount].number; }
 
 // The same type changed where a caller's build could differ: another size
 // (of the records and scalars the commands take, or one off), another
@@ -237,8 +235,8 @@ bool may_change_records(uint32_t cmd, int result, int error)
 {
     if (result == -1 && error == EINVAL)
         return false;
-    const uint32_t known = command_feature(cmd);
-    return known == 0 || tools::kCommandNames[known - 1].name.find("_GET_") == std::string_view::npos;
+    const HdmiCommand* row = hdmi_command(cmd);
+    return row == nullptr || std::string_view(row->name).find("_GET_") == std::string_view::npos;
 }
 
 // Each step answers whether it may have changed the driver's records.

@@ -7,9 +7,9 @@
 #include <gmock/gmock.h>
 
 #include "driver_fixture.h"
+#include "modules/hdmi/commands.h"
 #include "process_runner.h"
 #include "tools/board_console.h"
-#include "tools/command_names.h"
 
 using ::testing::HasSubstr;
 
@@ -62,7 +62,7 @@ TEST(BoardConsole, EveryCommandGetsAtLeastTheArgumentItsNumberEncodesAndShowsWha
     sim::Board board(test::test_config());
     std::string script = "open /dev/hdmi\n";
     size_t with_argument = 0;
-    for (const auto& command : tools::kCommandNames) {
+    for (const auto& command : kHdmiCommands) {
         if (hdmi_ioc::size_of(command.number) == 0)
             continue;
         ++with_argument;

@@ -6,6 +6,7 @@
 #include "driver_fixture.h"
 #include "lib/sys.h"
 #include "modules/hdmi/audio.h"
+#include "modules/hdmi/commands.h"
 #include "modules/hdmi/hdmi.h"
 #include "modules/hdmi/regs-hdmi.h"
 
@@ -273,6 +274,17 @@ TEST(ModuleLoad, FailsWithEbusyWhenTheMiscDeviceCannotBeRegistered)
 }
 
 // ---- the device contract ----
+
+// A row whose family does not answer its number would answer -EINVAL, as
+// an unknown number does; every row's argument here is zeroed memory of the
+// size its number encodes.
+TEST_F(PoweredUp, EveryCommandOfTheTableIsAnswered)
+{
+    for (const HdmiCommand& row : kHdmiCommands) {
+        std::vector<uint8_t> arg(hdmi_ioc::size_of(row.number));
+        EXPECT_NE(command(row.number, arg.data()), -EINVAL) << row.name;
+    }
+}
 
 TEST_F(PoweredUp, NumbersDispatchOnlyWhenAll32BitsMatch)
 {

@@ -118,7 +118,7 @@ int hdmi_frame_ioctl(unsigned int cmd, unsigned long arg)
     case HDMI_IOC_GET_POWERSTATUS:
         return copy_out(arg, gHdmiPwrInfo.status) ? 0 : -EFAULT;
     default:
-        return -ENOIOCTLCMD;
+        return -EINVAL;
     }
 }
 
@@ -127,16 +127,22 @@ int hdmi_ioctl(inode* inode, file* filp, unsigned int cmd, unsigned long arg)
 {
     (void)inode;
     (void)filp;
-    int result = hdmi_frame_ioctl(cmd, arg);
-    if (result == -ENOIOCTLCMD)
-        result = hdmi_video_ioctl(cmd, arg);
-    if (result == -ENOIOCTLCMD)
-        result = hdmi_lcdc_ioctl(cmd, arg);
-    if (result == -ENOIOCTLCMD)
-        result = hdmi_audio_ioctl(cmd, arg);
-    if (result == -ENOIOCTLCMD)
-        result = audio_ioctl(cmd, arg);
-    return result;
+    const HdmiCommand* command = hdmi_command(cmd);
+    if (command == nullptr)
+        return -EINVAL;
+    switch (command->family) {
+    case HdmiCommandFamily::frame:
+        return hdmi_frame_ioctl(cmd, arg);
+    case HdmiCommandFamily::video:
+        return hdmi_video_ioctl(cmd, arg);
+    case HdmiCommandFamily::lcdc:
+        return hdmi_lcdc_ioctl(cmd, arg);
+    case HdmiCommandFamily::hdmi_audio:
+        return hdmi_audio_ioctl(cmd, arg);
+    case HdmiCommandFamily::audio:
+        return audio_ioctl(cmd, arg);
+    }
+    return -EINVAL;
 }
 
 void board_lines_on(void)

@@ -306,7 +306,7 @@ int hdmi_audio_ioctl(unsigned int cmd, unsigned long arg)
         return 0;
     }
     default:
-        return -ENOIOCTLCMD;
+        return -EINVAL;
     }
 }
 

@@ -2,11 +2,12 @@
 // the setters that power-up and start call across files, the command
 // handlers of each source, and the argument copies every handler uses.
 //
-// Each command handler answers the commands of its own table and returns
-// -ENOIOCTLCMD for any other number, so that hdmi_ioctl can try the next.
+// hdmi_ioctl finds a number in the command table and hands it to the
+// handler of its family; each handler answers the commands of its family.
 #pragma once
 
 #include "audio.h"
+#include "commands.h"
 #include "hdmi.h"
 #include "kernel.h"
 #include "regs-hdmi.h"
@@ -56,7 +57,7 @@ extern spdif_state spdif_struct;
 
 // The audio commands of family 'h'.
 int hdmi_audio_ioctl(unsigned int cmd, unsigned long arg);
-// Family 'a'; -EINVAL for any other number.
+// Family 'a'.
 int audio_ioctl(unsigned int cmd, unsigned long arg);
 // The S/PDIF part of hdmi_handler, run when TX_IRQ_STATUS says the receiver
 // is interrupting.

@@ -158,6 +158,6 @@ int hdmi_lcdc_ioctl(unsigned int cmd, unsigned long arg)
         return 0;
     }
     default:
-        return -ENOIOCTLCMD;
+        return -EINVAL;
     }
 }

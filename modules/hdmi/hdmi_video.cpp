@@ -325,6 +325,6 @@ int hdmi_video_ioctl(unsigned int cmd, unsigned long arg)
         return copy_out(arg, status) ? 0 : -EFAULT;
     }
     default:
-        return -ENOIOCTLCMD;
+        return -EINVAL;
     }
 }

@@ -31,7 +31,6 @@ typedef uint32_t u32;
 #define EFAULT 14
 #define EBUSY 16
 #define EINVAL 22
-#define ENOIOCTLCMD 515  // not this handler's command: try the next table
 
 // ---- register access (fixed kernel virtual addresses) ----
 extern "C" u8 readb(u32 addr) KERNEL_SERVICE(readb);
