@@ -112,7 +112,7 @@ TEST_F(PoweredDown, PowerUpProgramsDviRgb24BitAnd4By3)
     EXPECT_THAT(writes_to(TX_CORE_CONTROL), ElementsAre(0xF7u));  // not 4:2:2
     EXPECT_THAT(writes_to(TX_GCP_BYTE1), ElementsAre(4u));
     EXPECT_THAT(writes_to(TX_DEEP_COLOR_CONTROL), ElementsAre(0u));
-    EXPECT_THAT(writes_to(infoframe_byte(TX_AVI_INFOFRAME_DATA, 2)), ElementsAre(0x18u));
+    EXPECT_THAT(writes_to(TX_AVI_BYTE2), ElementsAre(0x18u));
 }
 
 TEST_F(PoweredDown, SecondPowerUpDoesNothing)

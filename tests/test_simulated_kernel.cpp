@@ -310,7 +310,7 @@ TEST(RegisterSpace, TheDumpNamesTheRegistersOfTheTrace)
     sim::RegisterSpace& regs = board.registers();
     regs.clear_trace();
     regs.read8(TX_IRQ_STATUS);
-    regs.write8(infoframe_byte(TX_AVI_INFOFRAME_DATA, 3), 0);
+    regs.write8(TX_AVI_BYTE3, 0);
     regs.write32(LCDC1_BASE + LVTIME2, 0);
     regs.read8(TX_H_SYNC_GEN + 2 * TX_REG_STRIDE);
     std::vector<std::string> names;

@@ -198,7 +198,7 @@ int hdmi_init(void)
     gHdmiPwrInfo.status = PWR_STATUS_ON;
 
     // No transmitter interrupt source may be enabled while no handler is there.
-    clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_BIT0);
+    clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_KEPT_OFF);
     clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_SPDIF);
 
     if (request_irq(IRQ_HDMI, hdmi_handler, IRQF_SHARED, "hdmi", hdmi_irq_cookie()) != 0) {
@@ -217,7 +217,7 @@ void hdmi_exit(void)
     if (gHdmiStartFlag)
         hdmi_stop();
 
-    clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_BIT0);
+    clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_KEPT_OFF);
     clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_SPDIF);
     clear_bits8(TX_CORE_CONTROL, TX_CORE_CONTROL_OUTPUT_ENABLE);
     clear_bits32(SOC_HDMI_CONTROL, SOC_HDMI_CONTROL_ENABLE);

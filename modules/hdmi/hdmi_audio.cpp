@@ -113,7 +113,7 @@ int setAudioInputPort(HDMIAudioPort port)
         writeb(SPDIF_RX_CONFIG1_VALUE, SPDIF_RX_CONFIG1);
         writeb(spdif_coding() == SPDIF_NLPCM ? SPDIF_RX_IRQ_MASK_NLPCM : SPDIF_RX_IRQ_MASK_LPCM,
                SPDIF_RX_IRQ_MASK);
-        update_bits8(TX_IRQ_ENABLE, 0, TX_IRQ_ENABLE_BIT6 | TX_IRQ_ENABLE_SPDIF);
+        update_bits8(TX_IRQ_ENABLE, 0, TX_IRQ_ENABLE_WITH_SPDIF | TX_IRQ_ENABLE_SPDIF);
         // From here the interrupt takes the receiver from searching to running.
         writeb(SPDIF_RX_SEARCHING, SPDIF_RX_OPERATION);
         return 1;

@@ -8,32 +8,6 @@ u32 gHdmiStartFlag;
 
 namespace {
 
-constexpr u32 AVI_BYTE1 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 1);
-constexpr u32 AVI_BYTE2 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 2);
-constexpr u32 AVI_BYTE3 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 3);
-constexpr u32 AVI_BYTE4 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 4);  // video identification code
-constexpr u32 AVI_BYTE5 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 5);  // pixel repetition factor
-
-// AVI byte 1 bits 6..5: the colour space of the picture.
-constexpr u8 AVI_Y_MASK = field_mask(5, 2);
-constexpr u8 AVI_Y_YCBCR422 = field_value(5, 2, 1);
-constexpr u8 AVI_Y_YCBCR444 = field_value(5, 2, 2);
-
-// AVI byte 2: picture aspect in bits 5..4, active format "same as picture".
-constexpr u8 AVI_ASPECT_4_3 = 0x18;
-constexpr u8 AVI_ASPECT_16_9 = 0x28;
-constexpr u8 AVI_ASPECT_NONE = 0x08;
-constexpr u8 AVI_ASPECT_IS_4_3 = bit(4);
-
-// AVI byte 3 bits 3..2: RGB quantisation range.
-constexpr u8 AVI_Q_MASK = field_mask(2, 2);
-constexpr u8 AVI_Q_LIMITED = field_value(2, 2, 1);
-constexpr u8 AVI_Q_FULL = field_value(2, 2, 2);
-
-// AVI byte 5: the transmitter repeats each pixel at most once.
-constexpr u8 AVI_PR_NONE = 0;
-constexpr u8 AVI_PR_TWICE = 1;
-
 // An InfoFrame as the transmitter holds it: the header bytes (type,
 // version, length) it sends itself, and the data bytes in registers.
 struct InfoFrame {
@@ -64,14 +38,10 @@ void update_checksum(const InfoFrame& frame)
     writeb(static_cast<u8>(0x100 - sum), frame.checksum);
 }
 
-// General Control Packet colour depth codes and the deep-colour modes.
-constexpr u8 GCP_CD_24 = 4, GCP_CD_30 = 5, GCP_CD_36 = 6;
-constexpr u8 DEEP_COLOR_24 = 0, DEEP_COLOR_30 = 1, DEEP_COLOR_36 = 2;
-
 int hdmi_set_pixel_limit(PixelLimit limit)
 {
     u8 pixel = static_cast<u8>(readb(TX_PIXEL_CONTROL) & ~TX_PIXEL_CONTROL_RANGE_MASK);
-    u8 avi3 = static_cast<u8>(readb(AVI_BYTE3) & ~AVI_Q_MASK);
+    u8 avi3 = static_cast<u8>(readb(TX_AVI_BYTE3) & ~AVI_Q.mask());
     int accepted = 1;
     switch (limit) {
     case HDMI_FULL_RANGE:
@@ -91,7 +61,7 @@ int hdmi_set_pixel_limit(PixelLimit limit)
         break;
     }
     writeb(pixel, TX_PIXEL_CONTROL);
-    writeb(avi3, AVI_BYTE3);
+    writeb(avi3, TX_AVI_BYTE3);
     return accepted;
 }
 
@@ -116,14 +86,14 @@ void hdmi_set_video_mode(device_video_params params)
     }
     if (params.repetition) {
         set_bits8(TX_PIXEL_CONTROL, TX_PIXEL_CONTROL_REPETITION);
-        writeb(AVI_PR_TWICE, AVI_BYTE5);
+        writeb(AVI_PR_TWICE, TX_AVI_BYTE5);
     } else {
         clear_bits8(TX_PIXEL_CONTROL, TX_PIXEL_CONTROL_REPETITION_MASK);
-        writeb(AVI_PR_NONE, AVI_BYTE5);
+        writeb(AVI_PR_NONE, TX_AVI_BYTE5);
     }
     // The code follows the picture aspect already in the InfoFrame.
-    bool four_three = (readb(AVI_BYTE2) & AVI_ASPECT_IS_4_3) != 0;
-    writeb(four_three ? params.AVI_VIC : params.AVI_VIC_16_9, AVI_BYTE4);
+    bool four_three = (readb(TX_AVI_BYTE2) & AVI_M.mask()) == AVI_M_4_3;
+    writeb(four_three ? params.AVI_VIC : params.AVI_VIC_16_9, TX_AVI_BYTE4);
 }
 
 void hdmi_set_blue_screen(u8 on)
@@ -150,7 +120,7 @@ void lcdc_output_for_colour_space(void)
 {
     hdmi_lcdc lcdc = hdmi_lcdc_select();
     int was_enabled = hdmi_lcdc_pause(lcdc);
-    hdmi_lcdc_set_output_format(lcdc, (readb(AVI_BYTE1) & AVI_Y_MASK) != 0);
+    hdmi_lcdc_set_output_format(lcdc, (readb(TX_AVI_BYTE1) & AVI_Y.mask()) != 0);
     hdmi_lcdc_resume(lcdc, was_enabled);
 }
 
@@ -200,18 +170,18 @@ int apply(unsigned long arg, void (*action)(T))
 int hdmi_set_color_space(ColorSpace space)
 {
     u8 core = readb(TX_CORE_CONTROL);
-    u8 avi1 = readb(AVI_BYTE1);
-    avi1 = static_cast<u8>(avi1 & ~AVI_Y_MASK);
-    writeb(avi1, AVI_BYTE1);
+    u8 avi1 = readb(TX_AVI_BYTE1);
+    avi1 = static_cast<u8>(avi1 & ~AVI_Y.mask());
+    writeb(avi1, TX_AVI_BYTE1);
 
     if (space == HDMI_CS_YCBCR422) {
         writeb(static_cast<u8>(core | TX_CORE_CONTROL_YCBCR422), TX_CORE_CONTROL);
-        writeb(static_cast<u8>(avi1 | AVI_Y_YCBCR422), AVI_BYTE1);
+        writeb(static_cast<u8>(avi1 | AVI_Y_YCBCR422), TX_AVI_BYTE1);
         return 1;
     }
     writeb(static_cast<u8>(core & ~TX_CORE_CONTROL_YCBCR422), TX_CORE_CONTROL);
     if (space == HDMI_CS_YCBCR444) {
-        writeb(static_cast<u8>(avi1 | AVI_Y_YCBCR444), AVI_BYTE1);
+        writeb(static_cast<u8>(avi1 | AVI_Y_YCBCR444), TX_AVI_BYTE1);
         return 1;
     }
     return space == HDMI_CS_RGB;
@@ -223,16 +193,16 @@ int hdmi_set_color_depth(ColorDepth depth)
     u8 deep;
     switch (depth) {
     case HDMI_CD_36:
-        gcp = GCP_CD_36;
-        deep = DEEP_COLOR_36;
+        gcp = TX_GCP_CD_36;
+        deep = TX_DEEP_COLOR_36;
         break;
     case HDMI_CD_30:
-        gcp = GCP_CD_30;
-        deep = DEEP_COLOR_30;
+        gcp = TX_GCP_CD_30;
+        deep = TX_DEEP_COLOR_30;
         break;
     case HDMI_CD_24:
-        gcp = GCP_CD_24;
-        deep = DEEP_COLOR_24;
+        gcp = TX_GCP_CD_24;
+        deep = TX_DEEP_COLOR_24;
         break;
     default:
         return 0;
@@ -262,14 +232,14 @@ int hdmi_set_pixel_aspect_ratio(PixelAspectRatio ratio)
 {
     switch (ratio) {
     case HDMI_PIXEL_RATIO_4_3:
-        writeb(AVI_ASPECT_4_3, AVI_BYTE2);
+        writeb(AVI_M_4_3 | AVI_R_SAME_AS_PICTURE, TX_AVI_BYTE2);
         return 1;
     case HDMI_PIXEL_RATIO_16_9:
-        writeb(AVI_ASPECT_16_9, AVI_BYTE2);
+        writeb(AVI_M_16_9 | AVI_R_SAME_AS_PICTURE, TX_AVI_BYTE2);
         return 1;
     default:
         // The picture aspect is left unsaid, and the value is refused.
-        writeb(AVI_ASPECT_NONE, AVI_BYTE2);
+        writeb(AVI_M_NONE | AVI_R_SAME_AS_PICTURE, TX_AVI_BYTE2);
         return 0;
     }
 }

@@ -12,6 +12,29 @@
 
 constexpr uint32_t bit(unsigned n) { return 1u << n; }
 
+// Never defined: a named value that does not fit its field stops the build
+// where it is named.
+uint32_t field_value_does_not_fit(void);
+
+// A field of a register: width bits from shift, e.g. bits 6..5 are {5, 2}.
+struct Field {
+    unsigned shift;
+    unsigned width;
+
+    constexpr uint32_t max() const { return (1u << width) - 1u; }
+    constexpr uint32_t mask() const { return max() << shift; }
+    // The field's value in a register's value.
+    constexpr uint32_t get(uint32_t reg) const { return (reg & mask()) >> shift; }
+    // A value from outside placed in the field, cut to its width so that it
+    // never spills into a neighbouring field.
+    constexpr uint32_t put(uint32_t value) const { return (value & max()) << shift; }
+    // A named value of the field, checked when the driver is compiled.
+    consteval uint32_t value(uint32_t value) const
+    {
+        return value <= max() ? value << shift : field_value_does_not_fit();
+    }
+};
+
 // A field of width bits starting at shift, e.g. bits 6..5 are field(5, 2).
 constexpr uint32_t field_mask(unsigned shift, unsigned width) { return ((1u << width) - 1u) << shift; }
 
@@ -57,9 +80,12 @@ inline constexpr uint32_t PCLK_SOURCE_LCD = field_value(24, 4, 12);
 
 // ---- transmitter: interrupt block (8-bit) ----
 inline constexpr uint32_t TX_IRQ_ENABLE = 0xF0254000;
-inline constexpr uint8_t TX_IRQ_ENABLE_BIT0 = bit(0);
+// Bit 0 is an interrupt source the driver keeps off (cleared at power-up
+// and power-down, never set); bit 6 goes on with the S/PDIF enable at S/PDIF
+// set-up and is never cleared. Neither one's role is documented.
+inline constexpr uint8_t TX_IRQ_ENABLE_KEPT_OFF = bit(0);
 inline constexpr uint8_t TX_IRQ_ENABLE_SPDIF = bit(1);
-inline constexpr uint8_t TX_IRQ_ENABLE_BIT6 = bit(6);  // set with the S/PDIF enable
+inline constexpr uint8_t TX_IRQ_ENABLE_WITH_SPDIF = bit(6);
 
 inline constexpr uint32_t TX_IRQ_STATUS = 0xF0254004;
 inline constexpr uint8_t TX_IRQ_STATUS_SPDIF = bit(1);
@@ -122,11 +148,16 @@ inline constexpr uint32_t TX_GCP_CONTROL = 0xF02551C0;
 inline constexpr uint8_t TX_GCP_CONTROL_SEND = 0x0E;
 inline constexpr uint8_t TX_GCP_CONTROL_OFF = 0x00;
 
+// HDMI General Control Packet subpacket bytes.
 inline constexpr uint32_t TX_GCP_BYTE0 = 0xF02551D0;
-inline constexpr uint8_t TX_GCP_SET_AVMUTE = 0x01;
-inline constexpr uint8_t TX_GCP_CLEAR_AVMUTE = 0x10;
+inline constexpr uint8_t TX_GCP_SET_AVMUTE = bit(0);
+inline constexpr uint8_t TX_GCP_CLEAR_AVMUTE = bit(4);
 
-inline constexpr uint32_t TX_GCP_BYTE1 = 0xF02551D4;  // colour depth code: 4, 5, 6
+inline constexpr uint32_t TX_GCP_BYTE1 = 0xF02551D4;
+inline constexpr Field TX_GCP_CD{0, 4};  // colour depth
+inline constexpr uint8_t TX_GCP_CD_24 = TX_GCP_CD.value(4);
+inline constexpr uint8_t TX_GCP_CD_30 = TX_GCP_CD.value(5);
+inline constexpr uint8_t TX_GCP_CD_36 = TX_GCP_CD.value(6);
 
 // ---- transmitter: InfoFrames (8-bit) ----
 inline constexpr uint8_t TX_INFOFRAME_SEND = 2;
@@ -137,6 +168,35 @@ inline constexpr uint32_t TX_AVI_INFOFRAME_CHECKSUM = 0xF0255310;
 inline constexpr uint32_t TX_AVI_INFOFRAME_DATA = 0xF0255320;  // byte 1; byte n at + 4*(n-1)
 inline constexpr unsigned TX_AVI_INFOFRAME_LENGTH = 13;
 
+// Address of InfoFrame data byte n (1-based) of the frame whose byte 1 is at base.
+constexpr uint32_t infoframe_byte(uint32_t base, unsigned n) { return base + TX_REG_STRIDE * (n - 1); }
+
+// AVI InfoFrame data bytes, as CEA-861 lays them out.
+inline constexpr uint32_t TX_AVI_BYTE1 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 1);
+inline constexpr Field AVI_Y{5, 2};  // colour space
+inline constexpr uint8_t AVI_Y_YCBCR422 = AVI_Y.value(1);
+inline constexpr uint8_t AVI_Y_YCBCR444 = AVI_Y.value(2);
+
+inline constexpr uint32_t TX_AVI_BYTE2 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 2);
+inline constexpr Field AVI_M{4, 2};  // picture aspect
+inline constexpr uint8_t AVI_M_NONE = AVI_M.value(0);
+inline constexpr uint8_t AVI_M_4_3 = AVI_M.value(1);
+inline constexpr uint8_t AVI_M_16_9 = AVI_M.value(2);
+inline constexpr Field AVI_R{0, 4};  // active format aspect
+inline constexpr uint8_t AVI_R_SAME_AS_PICTURE = AVI_R.value(8);
+
+inline constexpr uint32_t TX_AVI_BYTE3 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 3);
+inline constexpr Field AVI_Q{2, 2};  // RGB quantisation range
+inline constexpr uint8_t AVI_Q_LIMITED = AVI_Q.value(1);
+inline constexpr uint8_t AVI_Q_FULL = AVI_Q.value(2);
+
+inline constexpr uint32_t TX_AVI_BYTE4 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 4);  // video identification code
+
+inline constexpr uint32_t TX_AVI_BYTE5 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 5);
+inline constexpr Field AVI_PR{0, 4};  // pixel repetition factor: the transmitter repeats at most once
+inline constexpr uint8_t AVI_PR_NONE = AVI_PR.value(0);
+inline constexpr uint8_t AVI_PR_TWICE = AVI_PR.value(1);
+
 inline constexpr uint32_t TX_AUDIO_INFOFRAME_CONTROL = 0xF0255360;
 inline constexpr uint32_t TX_AUDIO_INFOFRAME_CHECKSUM = 0xF0255370;
 inline constexpr uint32_t TX_AUDIO_INFOFRAME_DATA = 0xF0255380;  // byte 1; byte n at + 4*(n-1)
@@ -145,11 +205,11 @@ inline constexpr unsigned TX_AUDIO_INFOFRAME_LENGTH = 10;
 // (0: refer to the stream header).
 inline constexpr uint8_t AUI_SAMPLE_FREQ_MASK = field_mask(2, 3);
 
-// Address of InfoFrame data byte n (1-based) of the frame whose byte 1 is at base.
-constexpr uint32_t infoframe_byte(uint32_t base, unsigned n) { return base + TX_REG_STRIDE * (n - 1); }
-
 // ---- transmitter: deep colour (8-bit) ----
-inline constexpr uint32_t TX_DEEP_COLOR_CONTROL = 0xF02555C0;  // 0: 24, 1: 30, 2: 36 bits
+inline constexpr uint32_t TX_DEEP_COLOR_CONTROL = 0xF02555C0;
+inline constexpr uint8_t TX_DEEP_COLOR_24 = 0;
+inline constexpr uint8_t TX_DEEP_COLOR_30 = 1;
+inline constexpr uint8_t TX_DEEP_COLOR_36 = 2;
 inline constexpr uint32_t TX_DEEP_COLOR_START = 0xF02555C4;    // written 2 at start
 inline constexpr uint8_t TX_DEEP_COLOR_START_VALUE = 2;
 
