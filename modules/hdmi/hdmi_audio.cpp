@@ -15,10 +15,6 @@ u32 gOutPacket;
 u32 gSampleFreq;
 u32 gAudioChNum;
 
-constexpr u32 AUI_BYTE1 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 1);  // channel count - 1
-constexpr u32 AUI_BYTE2 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 2);  // sample frequency
-constexpr u32 AUI_BYTE4 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 4);  // speaker allocation
-
 // Every table below is indexed by a value from the caller, and only after
 // this check; a negative value is taken as a large index and refused.
 template <typename T, size_t N>
@@ -49,8 +45,9 @@ constexpr std::array<CUVSampleFreq, 7> CUV_SAMPLE_FREQ = {{
 // Channel-status byte 4 bits 3:0 for each CUVWordLength.
 constexpr std::array<u8, 12> CUV_WORD_LENGTH = {0x0, 0x2, 0x4, 0x8, 0xA, 0xC, 0x1, 0x3, 0x5, 0x9, 0xB, 0xD};
 
-// Audio InfoFrame byte 2 bits 4:2, as written, for each SamplingFreq.
-constexpr std::array<u8, 7> AUI_SAMPLE_FREQ = {0x04, 0x08, 0x10, 0x18, 0x0C, 0x14, 0x1C};
+// The Audio InfoFrame's CEA-861 sample frequency code for each SamplingFreq.
+constexpr std::array<u8, 7> AUI_SAMPLE_FREQ = {AUI_SF.value(1), AUI_SF.value(2), AUI_SF.value(4), AUI_SF.value(6),
+                                               AUI_SF.value(3), AUI_SF.value(5), AUI_SF.value(7)};
 
 struct ChannelLayout {
     u8 packet;     // TX_AUDIO_PACKET_CONTROL bits 4:0: bit 4 above two channels, one bit per pair
@@ -73,16 +70,16 @@ constexpr std::array<u8, 3> I2S_CLK_CODE = {0, 1, 2};
 constexpr std::array<u8, 3> I2S_DATA_CODE = {0, 2, 3};
 
 // S/PDIF interrupt causes, compared as whole bytes. On the way to a
-// non-linear stream the receiver reports 0x10 and 0x02 apart, then both at
-// once; a linear stream is there with 0x02, or 0x02 and 0x08.
-constexpr u8 SPDIF_NLPCM_PROGRESS_A = 0x10;
-constexpr u8 SPDIF_NLPCM_PROGRESS_B = 0x02;
-constexpr u8 SPDIF_NLPCM_LOCKED = 0x12;
-constexpr u8 SPDIF_LPCM_LOCKED_A = 0x02;
-constexpr u8 SPDIF_LPCM_LOCKED_B = 0x0A;
+// non-linear stream the receiver reports its two causes apart, then both at
+// once; a linear stream is there with the lock alone, or with its own cause.
+constexpr u8 SPDIF_NLPCM_PROGRESS_A = SPDIF_RX_CAUSE_NLPCM;
+constexpr u8 SPDIF_NLPCM_PROGRESS_B = SPDIF_RX_CAUSE_LOCK;
+constexpr u8 SPDIF_NLPCM_LOCKED = SPDIF_RX_CAUSE_NLPCM | SPDIF_RX_CAUSE_LOCK;
+constexpr u8 SPDIF_LPCM_LOCKED_A = SPDIF_RX_CAUSE_LOCK;
+constexpr u8 SPDIF_LPCM_LOCKED_B = SPDIF_RX_CAUSE_LPCM | SPDIF_RX_CAUSE_LOCK;
 // Once running, the causes that announced the stream are masked off.
-constexpr u8 SPDIF_NLPCM_LOCK_CAUSES = bit(4) | bit(1);
-constexpr u8 SPDIF_LPCM_LOCK_CAUSES = bit(3) | bit(1);
+constexpr u8 SPDIF_NLPCM_LOCK_CAUSES = SPDIF_NLPCM_LOCKED;
+constexpr u8 SPDIF_LPCM_LOCK_CAUSES = SPDIF_LPCM_LOCKED_B;
 
 // codingtype is the one word the interrupt handler shares with the
 // commands; it is read and written whole, without a lock, as an aligned
@@ -131,7 +128,7 @@ int setAudioInputPort(HDMIAudioPort port)
 // announces it. An unknown frequency still leaves the field cleared.
 int setCUVSampleFreq(SamplingFreq freq)
 {
-    u8 status = static_cast<u8>(readb(channel_status_byte(3)) & ~CS_SAMPLE_FREQ_MASK);
+    u8 status = static_cast<u8>(readb(channel_status_byte(3)) & ~CS_SAMPLE_FREQ.mask());
     int accepted = indexes(CUV_SAMPLE_FREQ, freq);
     if (accepted) {
         const CUVSampleFreq& entry = CUV_SAMPLE_FREQ[static_cast<size_t>(freq)];
@@ -152,8 +149,8 @@ int setCUVCodingType(CUVAudioCoding coding)
 int setCUVChannelNum(CUVChannelNumber num)
 {
     int accepted = num >= CUV_CH_UNDEFINED && num <= CUV_CH_15;
-    u8 bits = accepted ? static_cast<u8>(field_value(CS_CHANNEL_NUMBER_SHIFT, 4, static_cast<u32>(num))) : 0;
-    update_bits8(channel_status_byte(2), CS_CHANNEL_NUMBER_MASK, bits);
+    u8 bits = accepted ? static_cast<u8>(CS_CHANNEL_NUMBER.put(static_cast<u32>(num))) : 0;
+    update_bits8(channel_status_byte(2), CS_CHANNEL_NUMBER.mask(), bits);
     return accepted;
 }
 
@@ -161,7 +158,7 @@ int setCUVWordLength(CUVWordLength length)
 {
     int accepted = indexes(CUV_WORD_LENGTH, length);
     u8 bits = accepted ? CUV_WORD_LENGTH[static_cast<size_t>(length)] : 0;
-    update_bits8(channel_status_byte(4), CS_WORD_LENGTH_MASK, bits);
+    update_bits8(channel_status_byte(4), CS_WORD_LENGTH.mask(), bits);
     return accepted;
 }
 
@@ -171,9 +168,9 @@ int setI2SParameter(I2SParameter i2s)
         return 0;
     // At 32 bit clocks per frame only 16 bits per channel fit.
     u8 bpc = i2s.clk == I2S_32FS ? I2S_BPC_CODE[I2S_BPC_16] : I2S_BPC_CODE[static_cast<size_t>(i2s.bpc)];
-    u8 format = static_cast<u8>(I2S_CLK_CODE[static_cast<size_t>(i2s.clk)] << I2S_FORMAT_CLK_SHIFT |
-                                bpc << I2S_FORMAT_BPC_SHIFT |
-                                I2S_DATA_CODE[static_cast<size_t>(i2s.format)] << I2S_FORMAT_DATA_SHIFT);
+    u8 format = static_cast<u8>(I2S_FORMAT_CLK.put(I2S_CLK_CODE[static_cast<size_t>(i2s.clk)]) |
+                                I2S_FORMAT_BPC.put(bpc) |
+                                I2S_FORMAT_DATA.put(I2S_DATA_CODE[static_cast<size_t>(i2s.format)]));
     writeb(format, I2S_FORMAT);
     return 1;
 }
@@ -181,8 +178,8 @@ int setI2SParameter(I2SParameter i2s)
 int hdmi_set_audio_packet_type(HDMIASPType packet)
 {
     int accepted = packet >= HDMI_ASP && packet <= HDMI_DST;
-    u8 bits = accepted ? static_cast<u8>(field_value(TX_AUDIO_PACKET_TYPE_SHIFT, 2, static_cast<u32>(packet))) : 0;
-    update_bits8(TX_AUDIO_PACKET_CONTROL, TX_AUDIO_PACKET_TYPE_MASK, bits);
+    u8 bits = accepted ? static_cast<u8>(TX_AUDIO_PACKET_TYPE.put(static_cast<u32>(packet))) : 0;
+    update_bits8(TX_AUDIO_PACKET_CONTROL, TX_AUDIO_PACKET_TYPE.mask(), bits);
     return accepted;
 }
 
@@ -193,19 +190,19 @@ int hdmi_set_audio_sample_freq(SamplingFreq freq)
     u32 n = ACR_N_params[static_cast<size_t>(freq)];
     write_image(TX_CLOCK_REGEN_N, n, ACR_N_BYTES);
     writeb(TX_CLOCK_REGEN_ON, TX_CLOCK_REGEN_CONTROL);
-    update_bits8(AUI_BYTE2, AUI_SAMPLE_FREQ_MASK, AUI_SAMPLE_FREQ[static_cast<size_t>(freq)]);
+    update_bits8(TX_AUI_BYTE2, AUI_SF.mask(), AUI_SAMPLE_FREQ[static_cast<size_t>(freq)]);
     return 1;
 }
 
 int hdmi_set_audio_channel_number(ChannelNum channel)
 {
-    u8 packet = static_cast<u8>(readb(TX_AUDIO_PACKET_CONTROL) & ~TX_AUDIO_PACKET_LAYOUT_MASK);
+    u8 packet = static_cast<u8>(readb(TX_AUDIO_PACKET_CONTROL) & ~TX_AUDIO_PACKET_LAYOUT.mask());
     u32 index = static_cast<u32>(channel) - static_cast<u32>(CH_2);
     int accepted = indexes(CHANNEL_LAYOUT, index);
     if (accepted) {
         const ChannelLayout& layout = CHANNEL_LAYOUT[index];
         // The whole byte: the coding-type bits read 0, "refer to stream header".
-        writeb(layout.aui_count, AUI_BYTE1);
+        writeb(layout.aui_count, TX_AUI_BYTE1);
         packet = static_cast<u8>(packet | layout.packet);
     }
     writeb(packet, TX_AUDIO_PACKET_CONTROL);
@@ -290,13 +287,13 @@ int hdmi_audio_ioctl(unsigned int cmd, unsigned long arg)
         u32 allocation;
         if (!copy_in(&allocation, arg))
             return -EFAULT;
-        writeb(static_cast<u8>(allocation), AUI_BYTE4);
+        writeb(static_cast<u8>(allocation), TX_AUI_BYTE4);
         return 0;
     }
     case HDMI_IOC_GET_SPEAKERALLOC:
-        return get_value(arg, static_cast<u32>(readb(AUI_BYTE4)));
+        return get_value(arg, static_cast<u32>(readb(TX_AUI_BYTE4)));
     case HDMI_IOC_CLEAR_AUI_SAMPLEFREQ:
-        update_bits8(AUI_BYTE2, AUI_SAMPLE_FREQ_MASK, 0);
+        update_bits8(TX_AUI_BYTE2, AUI_SF.mask(), 0);
         return 0;
     case HDMI_IOC_SET_AUDIOENABLE: {
         u8 on;

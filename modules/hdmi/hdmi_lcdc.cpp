@@ -47,7 +47,7 @@ void set_pixel_clock(hdmi_lcdc lcdc)
 {
     if (is_lcdc1(lcdc))
         clear_bits32(lcdc.pclk, PCLK_ENABLE);
-    u32 value = readl(lcdc.pclk) & ~(PCLK_ENABLE | PCLK_SOURCE_MASK | PCLK_DIVIDER_MASK);
+    u32 value = readl(lcdc.pclk) & ~(PCLK_ENABLE | PCLK_SOURCE.mask() | PCLK_DIVIDER.mask());
     writel(value, lcdc.pclk);
     value |= PCLK_SOURCE_LCD;
     writel(value, lcdc.pclk);
@@ -57,7 +57,7 @@ void set_pixel_clock(hdmi_lcdc lcdc)
 
 void set_lctrl_flags(hdmi_lcdc lcdc, const device_lcdc_timing_params& timing)
 {
-    u32 value = readl(reg(lcdc, LCTRL)) & ~(LCTRL_FLAGS_MASK | LCTRL_FORMAT_MASK);
+    u32 value = readl(reg(lcdc, LCTRL)) & ~(LCTRL_FLAGS_MASK | LCTRL_FORMAT.mask());
     for (const lctrl_flag& flag : LCTRL_FLAGS)
         if (timing.*flag.field & 1)
             value |= flag.bit;
@@ -142,7 +142,7 @@ void hdmi_lcdc_resume(hdmi_lcdc lcdc, int was_enabled)
 
 void hdmi_lcdc_set_output_format(hdmi_lcdc lcdc, int ycbcr)
 {
-    u32 value = readl(reg(lcdc, LCTRL)) & ~(LCTRL_YCBCR | LCTRL_FORMAT_MASK);
+    u32 value = readl(reg(lcdc, LCTRL)) & ~(LCTRL_YCBCR | LCTRL_FORMAT.mask());
     value |= ycbcr ? LCTRL_YCBCR | LCTRL_FORMAT_YCBCR : LCTRL_FORMAT_RGB;
     writel(value, reg(lcdc, LCTRL));
 }

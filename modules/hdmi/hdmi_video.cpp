@@ -85,10 +85,10 @@ void hdmi_set_video_mode(device_video_params params)
         write_image(TX_V_SYNC_GEN3, TX_V_SYNC_GEN_PROGRESSIVE, 3);
     }
     if (params.repetition) {
-        set_bits8(TX_PIXEL_CONTROL, TX_PIXEL_CONTROL_REPETITION);
+        set_bits8(TX_PIXEL_CONTROL, TX_PIXEL_REPETITION_TWICE);
         writeb(AVI_PR_TWICE, TX_AVI_BYTE5);
     } else {
-        clear_bits8(TX_PIXEL_CONTROL, TX_PIXEL_CONTROL_REPETITION_MASK);
+        clear_bits8(TX_PIXEL_CONTROL, TX_PIXEL_REPETITION.mask());
         writeb(AVI_PR_NONE, TX_AVI_BYTE5);
     }
     // The code follows the picture aspect already in the InfoFrame.

@@ -74,9 +74,9 @@ inline constexpr uint32_t PCLK_SPDIF = 0xF04000F0;
 inline constexpr uint32_t PCLK_DAI = 0xF0400110;
 // Peripheral clock registers: enable, source, divider.
 inline constexpr uint32_t PCLK_ENABLE = bit(28);
-inline constexpr uint32_t PCLK_SOURCE_MASK = field_mask(24, 4);
-inline constexpr uint32_t PCLK_DIVIDER_MASK = field_mask(0, 12);
-inline constexpr uint32_t PCLK_SOURCE_LCD = field_value(24, 4, 12);
+inline constexpr Field PCLK_SOURCE{24, 4};
+inline constexpr uint32_t PCLK_SOURCE_LCD = PCLK_SOURCE.value(12);
+inline constexpr Field PCLK_DIVIDER{0, 12};
 
 // ---- transmitter: interrupt block (8-bit) ----
 inline constexpr uint32_t TX_IRQ_ENABLE = 0xF0254000;
@@ -98,11 +98,11 @@ inline constexpr uint8_t TX_CORE_CONTROL_YCBCR422 = bit(3);
 inline constexpr uint8_t TX_CORE_CONTROL_BLUE_SCREEN = bit(5);
 
 inline constexpr uint32_t TX_PIXEL_CONTROL = 0xF0255004;
-inline constexpr uint8_t TX_PIXEL_CONTROL_REPETITION = bit(0);
-inline constexpr uint8_t TX_PIXEL_CONTROL_REPETITION_MASK = field_mask(0, 2);
+inline constexpr Field TX_PIXEL_REPETITION{0, 2};
+inline constexpr uint8_t TX_PIXEL_REPETITION_TWICE = TX_PIXEL_REPETITION.value(1);
 inline constexpr uint8_t TX_PIXEL_CONTROL_RGB_LIMIT = bit(5);
 inline constexpr uint8_t TX_PIXEL_CONTROL_YCBCR_LIMIT = bit(6);
-inline constexpr uint8_t TX_PIXEL_CONTROL_RANGE_MASK = field_mask(5, 2);
+inline constexpr uint8_t TX_PIXEL_CONTROL_RANGE_MASK = TX_PIXEL_CONTROL_RGB_LIMIT | TX_PIXEL_CONTROL_YCBCR_LIMIT;
 
 inline constexpr uint32_t TX_LINK_CONTROL = 0xF0255008;
 inline constexpr uint8_t TX_LINK_CONTROL_DVI = 0x22;
@@ -133,9 +133,8 @@ inline constexpr uint32_t TX_V_SYNC_GEN_PROGRESSIVE = 0x001001;  // bytes 0x01, 
 
 // ---- transmitter: audio packets and clock regeneration (8-bit) ----
 inline constexpr uint32_t TX_AUDIO_PACKET_CONTROL = 0xF0255160;
-inline constexpr uint8_t TX_AUDIO_PACKET_TYPE_MASK = field_mask(5, 2);
-inline constexpr uint8_t TX_AUDIO_PACKET_LAYOUT_MASK = field_mask(0, 5);
-inline constexpr unsigned TX_AUDIO_PACKET_TYPE_SHIFT = 5;  // 0 sample, 1 DSD, 2 HBR, 3 DST
+inline constexpr Field TX_AUDIO_PACKET_TYPE{5, 2};    // 0 sample, 1 DSD, 2 HBR, 3 DST
+inline constexpr Field TX_AUDIO_PACKET_LAYOUT{0, 5};  // bit 4 above two channels, one bit per pair
 
 inline constexpr uint32_t TX_CLOCK_REGEN_CONTROL = 0xF0255180;
 inline constexpr uint8_t TX_CLOCK_REGEN_ON = 4;
@@ -201,9 +200,12 @@ inline constexpr uint32_t TX_AUDIO_INFOFRAME_CONTROL = 0xF0255360;
 inline constexpr uint32_t TX_AUDIO_INFOFRAME_CHECKSUM = 0xF0255370;
 inline constexpr uint32_t TX_AUDIO_INFOFRAME_DATA = 0xF0255380;  // byte 1; byte n at + 4*(n-1)
 inline constexpr unsigned TX_AUDIO_INFOFRAME_LENGTH = 10;
-// Audio InfoFrame data byte 2 bits 4:2: the CEA-861 sample frequency code
-// (0: refer to the stream header).
-inline constexpr uint8_t AUI_SAMPLE_FREQ_MASK = field_mask(2, 3);
+
+// Audio InfoFrame data bytes, as CEA-861 lays them out.
+inline constexpr uint32_t TX_AUI_BYTE1 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 1);  // channel count - 1
+inline constexpr uint32_t TX_AUI_BYTE2 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 2);
+inline constexpr Field AUI_SF{2, 3};  // sample frequency code (0: refer to the stream header)
+inline constexpr uint32_t TX_AUI_BYTE4 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 4);  // speaker allocation
 
 // ---- transmitter: deep colour (8-bit) ----
 inline constexpr uint32_t TX_DEEP_COLOR_CONTROL = 0xF02555C0;
@@ -226,7 +228,13 @@ inline constexpr uint32_t SPDIF_RX_IRQ_MASK = 0xF0257008;
 inline constexpr uint8_t SPDIF_RX_IRQ_MASK_NLPCM = 0xFF;
 inline constexpr uint8_t SPDIF_RX_IRQ_MASK_LPCM = 0x87;
 
-inline constexpr uint32_t SPDIF_RX_IRQ_STATUS = 0xF025700C;  // write back the value read to clear
+// The receiver's interrupt causes, the same bits in its mask and its
+// status (write back the value read to clear). Bit 1 is in every lock; bit 4
+// comes with a non-linear stream, bit 3 with some linear ones.
+inline constexpr uint32_t SPDIF_RX_IRQ_STATUS = 0xF025700C;
+inline constexpr uint8_t SPDIF_RX_CAUSE_LOCK = bit(1);
+inline constexpr uint8_t SPDIF_RX_CAUSE_LPCM = bit(3);
+inline constexpr uint8_t SPDIF_RX_CAUSE_NLPCM = bit(4);
 inline constexpr uint32_t SPDIF_RX_CONFIG0 = 0xF0257010;     // 0x0F at set-up
 inline constexpr uint32_t SPDIF_RX_CONFIG1 = 0xF0257020;     // 0x0B at set-up
 inline constexpr uint8_t SPDIF_RX_CONFIG0_VALUE = 0x0F;
@@ -239,10 +247,9 @@ inline constexpr uint8_t AUDIO_INPUT_OFF = 0;
 inline constexpr uint32_t AUDIO_INPUT_CONFIG0 = 0xF0258004;  // 0x00 at I2S set-up
 inline constexpr uint8_t AUDIO_INPUT_CONFIG0_I2S = 0x00;
 inline constexpr uint32_t I2S_FORMAT = 0xF0258008;
-// Bits 1:0 data format, 3:2 bits per channel, 5:4 bit clocks per frame.
-inline constexpr unsigned I2S_FORMAT_DATA_SHIFT = 0;
-inline constexpr unsigned I2S_FORMAT_BPC_SHIFT = 2;
-inline constexpr unsigned I2S_FORMAT_CLK_SHIFT = 4;
+inline constexpr Field I2S_FORMAT_DATA{0, 2};  // data format
+inline constexpr Field I2S_FORMAT_BPC{2, 2};   // bits per channel
+inline constexpr Field I2S_FORMAT_CLK{4, 2};   // bit clocks per frame
 inline constexpr uint32_t AUDIO_INPUT_CONFIG1 = 0xF025801C;  // 0x00 at I2S set-up
 inline constexpr uint8_t AUDIO_INPUT_CONFIG1_I2S = 0x00;
 inline constexpr uint32_t AUDIO_INPUT_SELECT = 0xF0258020;
@@ -255,14 +262,11 @@ inline constexpr uint8_t CHANNEL_STATUS_UPDATE_LATCH = 1;  // takes the channel-
 inline constexpr uint32_t CHANNEL_STATUS_BYTE = 0xF0258028;  // byte 0; byte n at + 4*n
 inline constexpr unsigned CHANNEL_STATUS_LENGTH = 5;
 constexpr uint32_t channel_status_byte(unsigned n) { return CHANNEL_STATUS_BYTE + TX_REG_STRIDE * n; }
-// IEC 60958 consumer channel status: byte 0 bit 1 non-linear PCM, byte 2
-// bits 7:4 channel number, byte 3 bits 3:0 sample frequency, byte 4 bits 3:0
-// word length.
-inline constexpr uint8_t CS_BYTE0_NLPCM = bit(1);
-inline constexpr unsigned CS_CHANNEL_NUMBER_SHIFT = 4;
-inline constexpr uint8_t CS_CHANNEL_NUMBER_MASK = field_mask(4, 4);
-inline constexpr uint8_t CS_SAMPLE_FREQ_MASK = field_mask(0, 4);
-inline constexpr uint8_t CS_WORD_LENGTH_MASK = field_mask(0, 4);
+// IEC 60958 consumer channel status.
+inline constexpr uint8_t CS_BYTE0_NLPCM = bit(1);      // byte 0: non-linear PCM
+inline constexpr Field CS_CHANNEL_NUMBER{4, 4};        // byte 2
+inline constexpr Field CS_SAMPLE_FREQ{0, 4};           // byte 3
+inline constexpr Field CS_WORD_LENGTH{0, 4};           // byte 4
 
 inline constexpr uint32_t AUDIO_INPUT_CONFIG2 = 0xF0258054;  // 0xFF I2S/S/PDIF, 0x3F DSD
 inline constexpr uint8_t AUDIO_INPUT_CONFIG2_PCM = 0xFF;
@@ -301,9 +305,9 @@ inline constexpr uint32_t LCTRL_IH = bit(13);
 inline constexpr uint32_t LCTRL_IV = bit(14);
 inline constexpr uint32_t LCTRL_ID = bit(15);
 inline constexpr uint32_t LCTRL_FLAGS_MASK = 0xF3E0;  // bits 15..12 and 9..5
-inline constexpr uint32_t LCTRL_FORMAT_MASK = field_mask(16, 4);
-inline constexpr uint32_t LCTRL_FORMAT_RGB = field_value(16, 4, 12);
-inline constexpr uint32_t LCTRL_FORMAT_YCBCR = field_value(16, 4, 8);
+inline constexpr Field LCTRL_FORMAT{16, 4};
+inline constexpr uint32_t LCTRL_FORMAT_RGB = LCTRL_FORMAT.value(12);
+inline constexpr uint32_t LCTRL_FORMAT_YCBCR = LCTRL_FORMAT.value(8);
 
 inline constexpr uint32_t LCLKDIV_VALUE = 0x80000000;
 inline constexpr uint32_t LSTATUS_BUSY = bit(30);
