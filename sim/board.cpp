@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "board_files.h"
 #include "ddc_bus.h"
 #include "edid_file.h"
 #include "framebuffer.h"
@@ -22,13 +23,6 @@
 #include "phy_bus.h"
 #include "register_map.h"
 #include "spdif_receiver.h"
-
-#ifndef KESTRIX_MODULE_PATH
-#error "the build gives the path of the kestrix module"
-#endif
-#ifndef DEFAULT_SINK_EDID_PATH
-#error "the build gives the path of the default sink's EDID"
-#endif
 
 namespace sim {
 namespace {
@@ -82,7 +76,7 @@ void drop_environment_board(int status, void*)
 // The module object of every board the process boots, mapped once.
 ModuleObject& kestrix_object()
 {
-    static ModuleObject object(KESTRIX_MODULE_PATH);
+    static ModuleObject object(kestrix_module_path());
     return object;
 }
 
@@ -212,7 +206,7 @@ void Board::boot()
     hotplug_ = std::make_unique<HotplugLine>(*this);
     phy_bus_ = std::make_unique<PhyBus>(*this);
     std::vector<uint8_t> edid = config_.edid ? *config_.edid
-                                : load_edid_file(config_.edid_path.empty() ? DEFAULT_SINK_EDID_PATH
+                                : load_edid_file(config_.edid_path.empty() ? default_sink_edid_path()
                                                                             : config_.edid_path);
     ddc_ = std::make_unique<DdcBus>(std::move(edid), config_.faults);
     add_node("/dev/i2c-ddc", [this](int) { return ddc_->open(); });

@@ -219,4 +219,12 @@ TEST(BoardConsoleProgram, ADumpThatCannotBeWrittenAtExitEndsWithStatus2)
     unlink(script.c_str());
 }
 
+TEST(BoardConsoleProgram, RefusesAScriptThatDoesNotExistWithStatus2)
+{
+    auto result = test::run_process(HDMI_BOARD_PATH, {"/nonexistent/script"}, {});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_THAT(result.err, HasSubstr("/nonexistent/script"));
+    EXPECT_EQ(result.out, "");
+}
+
 }  // namespace

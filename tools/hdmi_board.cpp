@@ -15,7 +15,13 @@ int main(int argc, char** argv)
                  std::string(tools::BoardConsole::help())};
     std::string script;
     app.add_option("script", script, "file of commands (default: standard input)")->check(CLI::ExistingFile);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // A usage error ends with 2, as a board setting that cannot be honoured does.
+        const int status = app.exit(error);
+        return status == 0 ? 0 : 2;
+    }
 
     std::ifstream file;
     if (!script.empty())
