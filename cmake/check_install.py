@@ -3,7 +3,7 @@
 and checks what they get.
 
     check_install.py --source DIR --host-build DIR --board-build DIR --scratch DIR
-                     --version V --cxx CXX [--kernel-release R]
+                     --version V --cxx CXX [--kestrix-ko PATH]
 
 Into one scratch DESTDIR with the prefix /usr: the board component from the
 ARM build and the host component from the host build. Checks the tree (the
@@ -11,8 +11,8 @@ expected files and nothing else, nothing outside the prefix; orvexa3 a
 static ARM program; the headers compile on their own), runs the installed
 host tools from the tree (they load nothing from the build or source tree,
 and the default sink is the installed sample), renders every manual page
-with man -l and no warning, builds both packages with CPack and inspects
-them with dpkg-deb --info and --contents.
+with man -l and no groff warning of any kind, builds both packages with
+CPack and inspects them with dpkg-deb --info and --contents.
 """
 
 import argparse
@@ -39,8 +39,11 @@ def expected_files(options):
     edid_samples = sorted(os.listdir(os.path.join(options.source, "data", "edid")))
     board = ["bin/orvexa3", "include/hdmi.h", "include/audio.h", "include/ioctl_encoding.h",
              "share/man/man1/orvexa3.1.gz"]
-    if options.kernel_release:
-        board.append("lib/modules/%s/extra/kestrix.ko" % options.kernel_release)
+    if options.kestrix_ko:
+        # The module folder of the release the module was built for.
+        with open(options.kestrix_ko, "rb") as f:
+            release = re.search(rb"vermagic=([^ \0]+)", f.read()).group(1).decode()
+        board.append("lib/modules/%s/extra/kestrix.ko" % release)
     host = ["bin/edidinfo", "bin/hdmi-board", "bin/measure-run",
             "lib/hdmi-output/libhdmisim.so", "lib/hdmi-output/kestrix.so", "lib/hdmi-output/orvexa3",
             "share/man/man1/edidinfo.1.gz", "share/man/man1/hdmi-board.1.gz"]
@@ -165,7 +168,7 @@ def check_manual_pages(stage):
     pages = sorted(p for p in files_under(man_dir) if p.endswith(".gz"))
     for page in pages:
         name = os.path.basename(page).split(".")[0]
-        result = run(["man", "--warnings", "-l", os.path.join(man_dir, page)],
+        result = run(["man", "--warnings=w", "-l", os.path.join(man_dir, page)],
                      env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
         if result.returncode != 0 or result.stderr or not re.search(r"^NAME\n\s+%s - " % re.escape(name),
                                                                    result.stdout, re.M):
@@ -222,7 +225,7 @@ def main():
         parser.add_argument(name, required=True)
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--cpack", default="cpack")
-    parser.add_argument("--kernel-release")
+    parser.add_argument("--kestrix-ko")
     options = parser.parse_args()
 
     if not os.path.exists(os.path.join(options.host_build, "CPackConfig.cmake")):

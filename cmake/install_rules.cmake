@@ -16,20 +16,11 @@ if(CMAKE_CROSSCOMPILING)
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT board)
 
   # The real-kernel module is built by Kbuild against a kernel tree, apart
-  # from this build; its release is the first word of its vermagic.
+  # from this build.
   set(KESTRIX_KO "" CACHE FILEPATH "kestrix.ko built for the board's kernel, installed with the board component")
   if(KESTRIX_KO)
-    if(NOT EXISTS ${KESTRIX_KO})
-      message(FATAL_ERROR "KESTRIX_KO: ${KESTRIX_KO} does not exist")
-    endif()
-    file(STRINGS ${KESTRIX_KO} vermagic REGEX "^vermagic=" LIMIT_COUNT 1)
-    string(REGEX MATCH "^vermagic=([^ ]+)" vermagic "${vermagic}")
-    set(release ${CMAKE_MATCH_1})
-    if(release STREQUAL "")
-      message(FATAL_ERROR "KESTRIX_KO: ${KESTRIX_KO} has no vermagic; is it a kernel module?")
-    endif()
-    set(KESTRIX_KERNEL_RELEASE ${release})
-    install(FILES ${KESTRIX_KO} DESTINATION lib/modules/${release}/extra COMPONENT board)
+    install(CODE "set(kestrix_ko [[${KESTRIX_KO}]])" COMPONENT board)
+    install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_kernel_module.cmake COMPONENT board)
   else()
     message(STATUS "KESTRIX_KO not set: the board component has no kestrix.ko")
   endif()
