@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that a manual page (scdoc source) and the program's own help agree.
 
-    check_manual_page.py PAGE.scd [--status N] [--board-config board_config.cpp] -- PROGRAM ARG...
+    check_manual_page.py PAGE.scd [--status N] [--board-config SOURCE...] -- PROGRAM ARG...
 
 Runs PROGRAM ARG... (its --help, or for orvexa3 its usage text), which must
 end with status N (default 0), and compares what the help lists with the
@@ -13,7 +13,8 @@ fails:
   VIDEO MODES  the usage text's modes, index and name, and the keywords of
                its argument lines, which ARGUMENTS must name
 With --board-config, the page's ENVIRONMENT must name exactly the board's
-HDMI_SIM_* settings and faults that the simulated board's source reads.
+HDMI_SIM_* settings, faults and fail-nth kinds that the simulated board's
+sources read.
 """
 
 import argparse
@@ -104,9 +105,13 @@ def page_modes(lines):
 
 
 def board_settings(source):
+    """The settings the board's sources read: HDMI_SIM_ variables, the faults
+    of the fault tables and those parsed by name, the kinds of fail-nth."""
+    source = re.sub(r"//[^\n]*", "", source)
     settings = set(re.findall(r'"(HDMI_SIM_[A-Z]+)"', source))
-    for table in re.findall(r"k(?:Plain|Numbered)Faults = \{(.*?)\};", source, re.S):
-        settings.update(re.findall(r'"([a-z0-9-]+)"', re.sub(r"//[^\n]*", "", table)))
+    for table in re.findall(r"k(?:PlainFaults|NumberedFaults|OperationNames) = \{(.*?)\};", source, re.S):
+        settings.update(re.findall(r'"([a-z0-9-]+)"', table))
+    settings.update(re.findall(r'name == "([a-z0-9-]+)"', source))
     return settings
 
 
@@ -129,7 +134,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("page")
     parser.add_argument("--status", type=int, default=0)
-    parser.add_argument("--board-config")
+    parser.add_argument("--board-config", action="append", default=[],
+                        help="a source of the board's settings (may be given more than once)")
     parser.add_argument("command", nargs="+")
     options = parser.parse_args()
 
@@ -160,8 +166,10 @@ def main():
                 problems.append("arguments: the usage text lists %s, ARGUMENTS does not" % keyword)
         checked.append("video modes and arguments")
     if options.board_config:
-        with open(options.board_config) as f:
-            known = board_settings(f.read())
+        known = set()
+        for path in options.board_config:
+            with open(path) as f:
+                known |= board_settings(f.read())
         compare("environment", known, page_settings(sections.get("ENVIRONMENT", [])), problems, "the board")
         checked.append("environment")
     if not checked:
