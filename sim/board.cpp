@@ -22,6 +22,7 @@
 #include "modules/hdmi/regs-hdmi.h"
 #include "phy_bus.h"
 #include "register_map.h"
+#include "sink_analyser.h"
 #include "spdif_receiver.h"
 
 namespace sim {
@@ -147,6 +148,7 @@ void Board::clear()
     booted_ = false;
     exit_dump_done_ = false;
     // The models first: they hold on to the register space.
+    sink_analyser_.reset();
     phy_bus_.reset();
     hotplug_.reset();
     framebuffer_.reset();
@@ -208,6 +210,8 @@ void Board::boot()
     std::vector<uint8_t> edid = config_.edid ? *config_.edid
                                 : load_edid_file(config_.edid_path.empty() ? default_sink_edid_path()
                                                                             : config_.edid_path);
+    sink_analyser_ = std::make_unique<SinkAnalyser>(*this, edid);
+    add_dump_section(sink_analyser_.get());
     ddc_ = std::make_unique<DdcBus>(std::move(edid), config_.faults);
     add_node("/dev/i2c-ddc", [this](int) { return ddc_->open(); });
     add_dump_section(ddc_.get());

@@ -34,6 +34,7 @@ class Framebuffer;
 class HotplugLine;
 class LcdController;
 class PhyBus;
+class SinkAnalyser;
 class SpdifReceiver;
 
 struct ExpanderCall {
@@ -104,6 +105,8 @@ public:
     // was not raised.
     int raise_spdif_interrupt(uint8_t status);
     DdcBus& ddc() { return *ddc_; }
+    // The display's side of the link: what it receives, and what is wrong with it.
+    SinkAnalyser& sink_analyser() { return *sink_analyser_; }
 
     // ---- kernel ----
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
@@ -198,6 +201,7 @@ private:
     std::array<std::unique_ptr<LcdController>, 2> lcdcs_;
     std::unique_ptr<SpdifReceiver> spdif_receiver_;
     std::unique_ptr<DdcBus> ddc_;
+    std::unique_ptr<SinkAnalyser> sink_analyser_;
 
     bool module_loaded_ = false;
     bool exit_dump_done_ = false;

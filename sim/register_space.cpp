@@ -85,6 +85,8 @@ uint32_t RegisterSpace::read(uint32_t addr, uint8_t width)
 void RegisterSpace::write(uint32_t addr, uint8_t width, uint32_t value)
 {
     std::string message;
+    WriteWatch watch;
+    uint32_t before = 0, after = 0;
     {
         std::lock_guard lock(mutex_);
         message = misuse(addr, width, true);
@@ -93,14 +95,19 @@ void RegisterSpace::write(uint32_t addr, uint8_t width, uint32_t value)
             State& state = it->second;
             const Row& row = state.row;
             state.touched = true;
+            before = state.value;
             uint32_t incoming = row.write_hook ? row.write_hook(value, state.value) : value;
             uint32_t kept = state.value & (row.ro | (row.w1c & ~incoming));
             uint32_t taken = incoming & ~(row.ro | row.w1c);
             state.value = (kept | taken) & width_mask(row.width);
+            after = state.value;
+            watch = row.watch;
         }
         update();
     }
     tell(message);
+    if (watch)
+        watch(before, after);
 }
 
 uint8_t RegisterSpace::read8(uint32_t addr) { return static_cast<uint8_t>(read(addr, 8)); }
@@ -152,6 +159,12 @@ void RegisterSpace::on_write(uint32_t addr, WriteHook hook)
 {
     std::lock_guard lock(mutex_);
     row(addr).row.write_hook = std::move(hook);
+}
+
+void RegisterSpace::watch_writes(uint32_t addr, WriteWatch watch)
+{
+    std::lock_guard lock(mutex_);
+    row(addr).row.watch = std::move(watch);
 }
 
 RegisterSpace::State& RegisterSpace::row(uint32_t addr)

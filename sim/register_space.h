@@ -9,7 +9,8 @@
 // access one update function recomputes what other registers derive from
 // (the interrupt status). Every driver access is recorded in order;
 // board-side access (peek/poke: models, the console) is neither traced nor
-// hooked, as a probe on the bus would not be.
+// hooked, as a probe on the bus would not be. A watch sees the driver's
+// writes to a register after they are stored.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,8 @@ public:
     // A write hook gets the value written and the stored value, and returns
     // the value the row's masks then apply to.
     using WriteHook = std::function<uint32_t(uint32_t written, uint32_t stored)>;
+    // A watch gets the value stored before and after a driver write.
+    using WriteWatch = std::function<void(uint32_t before, uint32_t after)>;
     using Update = std::function<void(RegisterView&)>;
     using Logger = std::function<void(std::string)>;
 
@@ -60,6 +63,7 @@ public:
         uint32_t w1c = 0;   // bits a written 1 clears and a written 0 keeps
         ReadHook read_hook{};
         WriteHook write_hook{};
+        WriteWatch watch{};
     };
 
     RegisterSpace() = default;
@@ -81,6 +85,8 @@ public:
     // Hooks run with the space locked: they must not call back into it.
     void on_read(uint32_t addr, ReadHook hook);
     void on_write(uint32_t addr, WriteHook hook);
+    // Watches run outside the space's lock, so they may read the space.
+    void watch_writes(uint32_t addr, WriteWatch watch);
     void on_update(Update update);
     // Where undeclared and wrong-width accesses are told (the kernel log).
     void set_logger(Logger logger);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -176,6 +177,27 @@ TEST(BoardConsole, MalformedCommandsSayWhyAndTheConsoleGoesOn)
               "error: usage: pm on|off|status\n"
               "= 0\n"
               "out:\n");
+}
+
+TEST(BoardConsole, SinkShowsWhatTheDisplayReceivesAndWhatIsWrongWithIt)
+{
+    sim::Board board(test::test_config());
+    std::string off = run_script(board, "sink\n");
+    EXPECT_THAT(off, ::testing::StartsWith("signal    off: output off"));
+    EXPECT_THAT(off, ::testing::EndsWith("\nerror: The output is disabled: the display receives no signal.\n= 0\n"));
+
+    // The script brings 1080p60 up by hand, the PHY over its bus first.
+    std::ifstream file(BOARD_SCRIPTS_DIR "/hdmi-1080p60.txt");
+    std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(script.empty());
+    std::string up = run_script(board, script);
+    EXPECT_THAT(up, HasSubstr("\nsignal    HDMI: output on, audio on, blue screen off, AV mute off\n"
+                              "timing    1920x1080p at 60 Hz, pixel clock 148.5 MHz"));
+    EXPECT_THAT(up, ::testing::EndsWith("\nno findings\n= 0\n"));
+
+    // The VIC byte of the AVI InfoFrame poked to 720p.
+    EXPECT_THAT(run_script(board, "mmio w8 0xF025532C 4\nsink\n"),
+                HasSubstr("\nerror: The timing is not the CEA-861 timing of VIC 4: H active 1920 (1280)"));
 }
 
 TEST(BoardConsoleProgram, RefusesAnUnknownFaultWithStatus2)

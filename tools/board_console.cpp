@@ -14,6 +14,7 @@
 #include "modules/hdmi/kernel.h"
 #include "sim/board.h"
 #include "sim/hotplug_line.h"
+#include "sim/sink_analyser.h"
 #include "sim/user_copy.h"
 
 namespace tools {
@@ -79,13 +80,14 @@ const char* BoardConsole::help()
            "  pm on|off|status                      power manager command to the callback\n"
            "  open PATH | close FD                  user-side descriptors of the board's /dev nodes\n"
            "  ioctl FD CMD [ARG]                    CMD: name or hex number; ARG: u8:V | u32:V |\n"
-           "                                        bytes:HEX | out:N | null | bad\n"
+           "                                        bytes:HEX | out:N | null | bad (pointers), val:V\n"
            "  read FD N | write FD HEX              plain read and write\n"
            "  mmio r8|r32 ADDR | mmio w8|w32 ADDR V board-side register access\n"
            "  irq spdif STATUS                      S/PDIF receiver interrupt with that status byte\n"
            "  cable 0|1                             unplug or plug the sink\n"
            "  log                                   kernel log lines since the last log\n"
-           "  dump PATH                             the board's state as JSON\n";
+           "  dump PATH                             the board's state as JSON\n"
+           "  sink                                  what the display receives now, and the findings\n";
 }
 
 void BoardConsole::run(const std::string& line)
@@ -130,6 +132,10 @@ void BoardConsole::dispatch(const std::vector<std::string>& words)
         log();
     } else if (verb == "dump") {
         dump(words);
+    } else if (verb == "sink") {
+        expect_words(words, 1, "sink");
+        out_ << sim::sink_report(board_.sink_analyser().now());
+        result(0);
     } else {
         throw ConsoleError("unknown command: " + verb);
     }
@@ -200,7 +206,8 @@ void BoardConsole::ioctl(const std::vector<std::string>& words)
         auto colon = argument.find(':');
         std::string kind = argument.substr(0, colon);
         std::string value = colon == std::string::npos ? "" : argument.substr(colon + 1);
-        in_memory = colon != std::string::npos;
+        bool by_value = kind == "val" && colon != std::string::npos;
+        in_memory = colon != std::string::npos && !by_value;
         if (kind == "u8" && in_memory) {
             buffer.push_back(static_cast<unsigned char>(number(value, 0xFF)));
         } else if (kind == "u32" && in_memory) {
@@ -212,12 +219,14 @@ void BoardConsole::ioctl(const std::vector<std::string>& words)
         } else if (kind == "out" && in_memory) {
             buffer.resize(number(value, 4096));
             show_out = true;
+        } else if (by_value) {
+            arg = number(value);  // the argument word itself, as I2C_SLAVE takes its address
         } else if (argument == "null") {
             arg = 0;
         } else if (argument == "bad") {
             arg = sim::inaccessible_address();
         } else {
-            throw ConsoleError("ARG is u8:V, u32:V, bytes:HEX, out:N, null or bad: " + argument);
+            throw ConsoleError("ARG is u8:V, u32:V, val:V, bytes:HEX, out:N, null or bad: " + argument);
         }
     }
     // The driver copies the size the command number encodes, whatever the

@@ -127,6 +127,28 @@ inline constexpr uint32_t TX_V_SYNC_GEN1 = 0xF0255130; // 3 bytes
 inline constexpr uint32_t TX_V_SYNC_GEN2 = 0xF0255140; // 3 bytes
 inline constexpr uint32_t TX_V_SYNC_GEN3 = 0xF0255150; // 3 bytes
 inline constexpr uint32_t TX_REG_STRIDE = 4;
+// Fields of the timing generator images (H counts in pixel clocks, V in lines).
+// V_BLANK: the lines of the frame (of field 1 when interlaced) and its blanking lines.
+inline constexpr Field TX_V_BLANK_LINES{0, 11};
+inline constexpr Field TX_V_BLANK_BLANKING{11, 11};
+// HV_LINE: V total and H total of the frame.
+inline constexpr Field TX_HV_LINE_V_TOTAL{0, 12};
+inline constexpr Field TX_HV_LINE_H_TOTAL{12, 12};
+// H_SYNC_GEN: sync start (front porch - 2), sync end (front porch + sync - 2)
+// and the negative horizontal sync.
+inline constexpr Field TX_H_SYNC_GEN_START{0, 10};
+inline constexpr Field TX_H_SYNC_GEN_END{10, 10};
+inline constexpr uint32_t TX_H_SYNC_GEN_NEGATIVE = bit(20);
+inline constexpr unsigned TX_H_SYNC_GEN_OFFSET = 2;
+// V_SYNC_GEN1/2: the line where the vertical sync starts (field 1: the front
+// porch; field 2: from the start of field 1) and where it ends; V_SYNC_GEN3:
+// the same pair in pixel clocks, where in its line field 2's sync starts and ends.
+inline constexpr Field TX_V_SYNC_GEN_END{0, 12};
+inline constexpr Field TX_V_SYNC_GEN_START{12, 12};
+// V_BLANK_F: where field 2's active lines start, and V total.
+inline constexpr Field TX_V_BLANK_F_START{0, 11};
+inline constexpr Field TX_V_BLANK_F_TOTAL{11, 12};
+inline constexpr uint8_t TX_SYNC_POLARITY_NEGATIVE = bit(0);  // negative vertical (and horizontal) sync
 // The second-field generators of a progressive mode.
 inline constexpr uint32_t TX_V_BLANK_F_PROGRESSIVE = 0x000000;
 inline constexpr uint32_t TX_V_SYNC_GEN_PROGRESSIVE = 0x001001;  // bytes 0x01, 0x10, 0x00
@@ -135,6 +157,7 @@ inline constexpr uint32_t TX_V_SYNC_GEN_PROGRESSIVE = 0x001001;  // bytes 0x01, 
 inline constexpr uint32_t TX_AUDIO_PACKET_CONTROL = 0xF0255160;
 inline constexpr Field TX_AUDIO_PACKET_TYPE{5, 2};    // 0 sample, 1 DSD, 2 HBR, 3 DST
 inline constexpr Field TX_AUDIO_PACKET_LAYOUT{0, 5};  // bit 4 above two channels, one bit per pair
+inline constexpr Field TX_AUDIO_PACKET_PAIRS{0, 4};   // the layout's bits for the pairs of channels
 
 inline constexpr uint32_t TX_CLOCK_REGEN_CONTROL = 0xF0255180;
 inline constexpr uint8_t TX_CLOCK_REGEN_ON = 4;
@@ -173,10 +196,12 @@ constexpr uint32_t infoframe_byte(uint32_t base, unsigned n) { return base + TX_
 // AVI InfoFrame data bytes, as CEA-861 lays them out.
 inline constexpr uint32_t TX_AVI_BYTE1 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 1);
 inline constexpr Field AVI_Y{5, 2};  // colour space
+inline constexpr uint8_t AVI_A0 = bit(4);  // active format present
 inline constexpr uint8_t AVI_Y_YCBCR422 = AVI_Y.value(1);
 inline constexpr uint8_t AVI_Y_YCBCR444 = AVI_Y.value(2);
 
 inline constexpr uint32_t TX_AVI_BYTE2 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 2);
+inline constexpr Field AVI_C{6, 2};  // colorimetry
 inline constexpr Field AVI_M{4, 2};  // picture aspect
 inline constexpr uint8_t AVI_M_NONE = AVI_M.value(0);
 inline constexpr uint8_t AVI_M_4_3 = AVI_M.value(1);
@@ -189,7 +214,8 @@ inline constexpr Field AVI_Q{2, 2};  // RGB quantisation range
 inline constexpr uint8_t AVI_Q_LIMITED = AVI_Q.value(1);
 inline constexpr uint8_t AVI_Q_FULL = AVI_Q.value(2);
 
-inline constexpr uint32_t TX_AVI_BYTE4 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 4);  // video identification code
+inline constexpr uint32_t TX_AVI_BYTE4 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 4);
+inline constexpr Field AVI_VIC{0, 7};  // video identification code
 
 inline constexpr uint32_t TX_AVI_BYTE5 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 5);
 inline constexpr Field AVI_PR{0, 4};  // pixel repetition factor: the transmitter repeats at most once
@@ -203,9 +229,17 @@ inline constexpr unsigned TX_AUDIO_INFOFRAME_LENGTH = 10;
 
 // Audio InfoFrame data bytes, as CEA-861 lays them out.
 inline constexpr uint32_t TX_AUI_BYTE1 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 1);  // channel count - 1
+inline constexpr Field AUI_CT{4, 4};  // coding type (0: refer to the stream header)
+inline constexpr Field AUI_CC{0, 3};  // channel count - 1 (0: refer to the stream header)
 inline constexpr uint32_t TX_AUI_BYTE2 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 2);
 inline constexpr Field AUI_SF{2, 3};  // sample frequency code (0: refer to the stream header)
+inline constexpr Field AUI_SS{0, 2};  // sample size code (0: refer to the stream header)
 inline constexpr uint32_t TX_AUI_BYTE4 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 4);  // speaker allocation
+// Data byte 5 as the frame carries it: down-mix inhibit and level shift; the
+// transmitter sends its register's bits 4:0 there shifted up by 3.
+inline constexpr uint32_t TX_AUI_BYTE5 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 5);
+inline constexpr uint8_t AUI_DM_INH = bit(7);
+inline constexpr Field AUI_LSV{3, 4};
 
 // ---- transmitter: deep colour (8-bit) ----
 inline constexpr uint32_t TX_DEEP_COLOR_CONTROL = 0xF02555C0;

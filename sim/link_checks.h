@@ -1,0 +1,25 @@
+// The checks of the link analysis: what the transmitter sends against
+// CEA-861-D, HDMI and IEC 60958, and against what the display declares in its
+// EDID. Each finding is one sentence with its severity.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link_stream.h"
+#include "sink_capabilities.h"
+
+namespace sim {
+
+enum class Severity : uint8_t { error, warning };
+
+struct Finding {
+    Severity severity;
+    std::string text;
+    bool operator==(const Finding&) const = default;
+};
+
+std::vector<Finding> check_link(const LinkStream& link, const SinkCapabilities& sink);
+
+}  // namespace sim
