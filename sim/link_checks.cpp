@@ -339,10 +339,15 @@ void check_rates(const LinkStream& link, const SinkCapabilities& sink, Findings&
                 mhz_text(range.max_pixel_clock_khz) + ".");
     double line_khz = static_cast<double>(t.pixel_clock_khz) / t.h_total();
     double field_hz = line_khz * 1000.0 / t.v_total * (t.interlaced ? 2 : 1);
-    if (std::lround(line_khz) < range.min_h_khz || std::lround(line_khz) > range.max_h_khz)
+    // The limits are whole kHz and Hz: a rate counts as its nearest.
+    auto outside = [](double rate, unsigned min, unsigned max) {
+        long whole = std::lround(rate);
+        return whole < static_cast<long>(min) || whole > static_cast<long>(max);
+    };
+    if (outside(line_khz, range.min_h_khz, range.max_h_khz))
         f.error("The line rate of " + decimal_text(line_khz, 3) + " kHz is outside the display's range of " +
                 std::to_string(range.min_h_khz) + " to " + std::to_string(range.max_h_khz) + " kHz.");
-    if (std::lround(field_hz) < range.min_v_hz || std::lround(field_hz) > range.max_v_hz)
+    if (outside(field_hz, range.min_v_hz, range.max_v_hz))
         f.error("The field rate of " + decimal_text(field_hz, 2) + " Hz is outside the display's range of " +
                 std::to_string(range.min_v_hz) + " to " + std::to_string(range.max_v_hz) + " Hz.");
 }
