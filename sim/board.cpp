@@ -286,6 +286,7 @@ int Board::insmod()
     if (init == nullptr)
         return -ENOENT;
     module_loaded_ = true;
+    ++module_loads_;
     int result = init();
     // A failing init leaves nothing loaded.
     if (result != 0)
@@ -309,6 +310,18 @@ void Board::log(std::string text)
 {
     std::lock_guard lock(mutex_);
     log_.push_back(std::move(text));
+}
+
+bool Board::printk_ratelimit()
+{
+    RateLimit::Decision decision{};
+    {
+        std::lock_guard lock(mutex_);
+        decision = printk_ratelimit_.check(RateLimit::Clock::now());
+    }
+    if (decision.suppressed > 0)
+        log("<4>printk: " + std::to_string(decision.suppressed) + " messages suppressed.\n");
+    return decision.allowed;
 }
 
 std::vector<std::string> Board::kernel_log() const
@@ -383,8 +396,12 @@ int Board::insert_pwm_node(int device, pwm_callback_t callback, void* h_private)
 
 int Board::remove_pwm_node(int device)
 {
-    std::lock_guard lock(mutex_);
-    return pwm_nodes_.erase(device) ? 0 : -ENOENT;
+    std::unique_lock lock(mutex_);
+    if (pwm_nodes_.erase(device) == 0)
+        return -ENOENT;
+    // A call that found the node before it went may still be running.
+    pwm_calls_done_.wait(lock, [&] { return pwm_calls_running_ == 0; });
+    return 0;
 }
 
 bool Board::has_pwm_node(int device) const
@@ -402,9 +419,16 @@ int Board::power_command(int device, int cmd, void* p_out)
         if (it == pwm_nodes_.end())
             return -ENODEV;
         node = it->second;
+        ++pwm_calls_running_;
     }
     // The power manager calls outside the ioctl lock.
-    return node.callback(node.h_private, cmd, p_out);
+    int result = node.callback(node.h_private, cmd, p_out);
+    {
+        std::lock_guard lock(mutex_);
+        --pwm_calls_running_;
+    }
+    pwm_calls_done_.notify_all();
+    return result;
 }
 
 void Board::record_expander(const ExpanderCall& call)

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "device_file.h"
 #include "interrupts.h"
 #include "operation_faults.h"
+#include "rate_limit.h"
 #include "modules/hdmi/kernel.h"
 #include "register_space.h"
 
@@ -112,8 +114,15 @@ public:
     int insmod();  // 0, the init function's result, or -EEXIST / -ENOENT
     int rmmod();   // 0, or -ENOENT when not loaded
     bool module_loaded() const;
+    // Counts the loads of the module: a descriptor opened under one load
+    // cannot reach the code of another.
+    uint64_t module_load_count() const { return module_loads_.load(); }
 
     void log(std::string text);
+    // printk_ratelimit(): whether a message may be logged now; the first
+    // allowed message after a suppression is preceded by a line telling
+    // how many were dropped.
+    bool printk_ratelimit();
     std::vector<std::string> kernel_log() const;
     // The lines written since the previous call.
     std::vector<std::string> take_new_log();
@@ -128,6 +137,8 @@ public:
 
     // ---- board support ----
     int insert_pwm_node(int device, pwm_callback_t callback, void* h_private);
+    // Once it has returned, the device's callback is no longer running and
+    // will not be called again.
     int remove_pwm_node(int device);
     bool has_pwm_node(int device) const;
     // The power manager sends cmd to the device's callback: its result, or
@@ -205,6 +216,7 @@ private:
 
     bool module_loaded_ = false;
     bool exit_dump_done_ = false;
+    std::atomic<uint64_t> module_loads_{0};
 
     mutable std::mutex mutex_;  // everything below that has no lock of its own
     std::vector<std::string> log_;
@@ -216,6 +228,9 @@ private:
         void* h_private;
     };
     std::map<int, PwmNode> pwm_nodes_;
+    int pwm_calls_running_ = 0;
+    std::condition_variable pwm_calls_done_;
+    RateLimit printk_ratelimit_{kPrintkRatelimitInterval, kPrintkRatelimitBurst};
     std::vector<ExpanderCall> expander_calls_;
     std::vector<AudioClockCall> audio_clocks_;
     std::atomic<unsigned long> delay_count_{0};

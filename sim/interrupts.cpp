@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kernel_context.h"
+
 namespace sim {
 
 InterruptController::InterruptController() : thread_([this] { deliver_loop(); }) {}
@@ -95,6 +97,7 @@ void InterruptController::deliver_loop()
                     if (r.line == pending.line)
                         handlers.push_back(r);
             }
+            AtomicSection hard_interrupt;
             for (const auto& r : handlers)
                 if (r.handler(static_cast<int>(r.line), r.cookie) == IRQ_HANDLED)
                     ++handled;

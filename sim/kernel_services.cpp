@@ -1,20 +1,51 @@
 // The kernel services and board-support calls of modules/hdmi/kernel.h, as
 // the simulated board provides them to the loaded module.
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "board.h"
+#include "kernel_context.h"
 #include "user_copy.h"
 #include "modules/hdmi/kernel.h"
 
 using sim::Board;
+using sim::enter_atomic;
+using sim::in_atomic;
+using sim::leave_atomic;
 
 namespace {
 
 Board& board() { return Board::current(); }
+
+// A call that may sleep, made where the kernel must not: the kernel would
+// warn, and might deadlock or corrupt what the lock or the handler protects.
+void might_sleep(const char* call)
+{
+    if (in_atomic())
+        board().log(std::string("simulated kernel: BUG: sleeping function ") + call +
+                    " called from atomic context");
+}
+
+// Both locks are a pthread mutex in the storage the driver gives: on the
+// host a waiter for a spinlock may as well block.
+static_assert(sizeof(pthread_mutex_t) <= sizeof(mutex::opaque) &&
+              alignof(pthread_mutex_t) <= alignof(struct mutex));
+static_assert(sizeof(pthread_mutex_t) <= sizeof(spinlock_t::opaque) &&
+              alignof(pthread_mutex_t) <= alignof(spinlock_t));
+
+pthread_mutex_t* native(unsigned char* storage) { return reinterpret_cast<pthread_mutex_t*>(storage); }
+
+void init_native(unsigned char* storage)
+{
+    pthread_mutex_t* lock = new (storage) pthread_mutex_t;
+    pthread_mutex_init(lock, nullptr);
+}
 
 void delay(unsigned int msecs)
 {
@@ -38,11 +69,13 @@ void writel(u32 value, u32 addr) { board().registers().write32(addr, value); }
 
 unsigned long copy_from_user(void* to, const void* from, unsigned long n)
 {
+    might_sleep("copy_from_user");
     return sim::copy_from_caller(to, reinterpret_cast<uintptr_t>(from), n) ? 0 : n;
 }
 
 unsigned long copy_to_user(void* to, const void* from, unsigned long n)
 {
+    might_sleep("copy_to_user");
     return sim::copy_to_caller(reinterpret_cast<uintptr_t>(to), from, n) ? 0 : n;
 }
 
@@ -65,9 +98,41 @@ int printk(const char* fmt, ...)
     return length;
 }
 
-void msleep(unsigned int msecs) { delay(msecs); }
+int printk_ratelimit(void) { return board().printk_ratelimit() ? 1 : 0; }
+
+void msleep(unsigned int msecs)
+{
+    might_sleep("msleep");
+    delay(msecs);
+}
 
 void mdelay(unsigned long msecs) { delay(static_cast<unsigned int>(msecs)); }
+
+void mutex_init(struct mutex* lock) { init_native(lock->opaque); }
+
+void mutex_lock(struct mutex* lock)
+{
+    might_sleep("mutex_lock");
+    pthread_mutex_lock(native(lock->opaque));
+}
+
+void mutex_unlock(struct mutex* lock) { pthread_mutex_unlock(native(lock->opaque)); }
+
+void spin_lock_init(spinlock_t* lock) { init_native(lock->opaque); }
+
+void spin_lock_irqsave(spinlock_t* lock, unsigned long* flags)
+{
+    pthread_mutex_lock(native(lock->opaque));
+    enter_atomic();
+    *flags = 0;
+}
+
+void spin_unlock_irqrestore(spinlock_t* lock, unsigned long flags)
+{
+    (void)flags;
+    leave_atomic();
+    pthread_mutex_unlock(native(lock->opaque));
+}
 
 int misc_register(miscdevice* misc) { return board().misc_register(misc); }
 

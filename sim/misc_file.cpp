@@ -13,13 +13,18 @@ class MiscFile : public DeviceFile {
 public:
     MiscFile(Board& board, std::string name) : board_(board), name_(std::move(name)) {}
 
+    // As the kernel's open does, the file takes the device's operations
+    // and keeps them until it is closed, even when the device is
+    // deregistered meanwhile.
     int open_device()
     {
-        const file_operations* fops = operations();
-        if (fops == nullptr)
+        miscdevice* misc = board_.misc_device(name_);
+        if (misc == nullptr)
             return fail(ENODEV);
-        if (fops->open) {
-            int result = fops->open(inode_handle(), file_handle());
+        fops_ = misc->fops;
+        load_ = board_.module_load_count();
+        if (fops_->open) {
+            int result = fops_->open(inode_handle(), file_handle());
             if (result < 0)
                 return fail(-result);
         }
@@ -84,10 +89,15 @@ public:
     }
 
 private:
+    // The operations taken at open, while the module that gave them stays
+    // loaded. On Linux the open file holds the module, which cannot be
+    // unloaded until it is closed; here the unload goes ahead and the file
+    // answers ENODEV from then on.
     const file_operations* operations() const
     {
-        miscdevice* misc = board_.misc_device(name_);
-        return misc ? misc->fops : nullptr;
+        if (!board_.module_loaded() || board_.module_load_count() != load_)
+            return nullptr;
+        return fops_;
     }
 
     ::inode* inode_handle() { return reinterpret_cast<::inode*>(&inode_); }
@@ -97,6 +107,8 @@ private:
 
     Board& board_;
     std::string name_;
+    const file_operations* fops_ = nullptr;
+    uint64_t load_ = 0;
     sim::inode inode_;
     sim::inode file_;
 };

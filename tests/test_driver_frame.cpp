@@ -3,6 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "driver_fixture.h"
 #include "lib/sys.h"
 #include "modules/hdmi/audio.h"
@@ -238,17 +242,33 @@ protected:
     IrqBusy() : DriverTest(config()) {}
 };
 
-TEST_F(IrqBusy, FailedPowerUpRemovesTheNodeAndStaysOff)
+TEST_F(IrqBusy, FailedPowerUpAnswersEioAndLeavesTheBlockPoweredDown)
 {
-    EXPECT_EQ(set_u32(HDMI_IOC_SET_POWERCONTROL, 1), 0);  // the command still succeeds
+    EXPECT_EQ(set_u32(HDMI_IOC_SET_POWERCONTROL, 1), -EIO);
     EXPECT_FALSE(board().has_node("/dev/hdmi"));
     EXPECT_LT(sys::open("/dev/hdmi", O_RDWR), 0);
 
-    stpwrinfo info{PWR_STATUS_ON};
-    EXPECT_EQ(board().power_command(DEVICE_HDMI, PWR_CMD_GETSTATUS, &info), 0);
-    EXPECT_EQ(info.status, PWR_STATUS_OFF);
+    // As a power-down leaves it: the block and its control line off.
+    EXPECT_EQ(regs().peek(SOC_HDMI_POWER) & SOC_HDMI_POWER_DOWN, SOC_HDMI_POWER_DOWN);
+    EXPECT_EQ(regs().peek(SOC_DISPLAY_POWERDOWN) & SOC_DISPLAY_POWERDOWN_HDMI, SOC_DISPLAY_POWERDOWN_HDMI);
+    EXPECT_EQ(regs().peek(SOC_HDMI_CONTROL) & SOC_HDMI_CONTROL_ENABLE, 0u);
+    EXPECT_EQ(regs().peek(TX_IRQ_ENABLE) & (TX_IRQ_ENABLE_KEPT_OFF | TX_IRQ_ENABLE_SPDIF), 0u);
+    EXPECT_EQ(board().expander_calls().back(), (sim::ExpanderCall{0x77, 0x80, 0, 0, 0x110}));
+    EXPECT_EQ(get_u32(HDMI_IOC_GET_POWERSTATUS), PWR_STATUS_OFF);
+}
 
-    // Unload must not deregister the device a second time.
+// The device is removed once, however often power-up fails and from
+// wherever it is asked for, and unload does not remove it again.
+TEST_F(IrqBusy, RepeatedFailedPowerUpsDeregisterTheDeviceOnce)
+{
+    EXPECT_EQ(set_u32(HDMI_IOC_SET_POWERCONTROL, 1), -EIO);
+    stpwrinfo info{PWR_STATUS_ON};
+    EXPECT_EQ(board().power_command(DEVICE_HDMI, PWR_CMD_ON, &info), 0);
+    EXPECT_EQ(info.status, PWR_STATUS_OFF);
+    EXPECT_EQ(set_u32(HDMI_IOC_SET_POWERCONTROL, 1), -EIO);
+
+    sys::close(fd_);
+    fd_ = -1;
     EXPECT_EQ(board().rmmod(), 0);
     for (const auto& line : board().kernel_log())
         EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("misc_deregister")));
@@ -259,6 +279,37 @@ TEST_F(IrqBusy, PowerCallbackReportsTheFailedPowerUpAsOff)
     stpwrinfo info{PWR_STATUS_ON};
     EXPECT_EQ(board().power_command(DEVICE_HDMI, PWR_CMD_ON, &info), 0);
     EXPECT_EQ(info.status, PWR_STATUS_OFF);
+}
+
+// The power manager asks for power while the module is being unloaded: the
+// request waits for the unload's power-down and then must not power up
+// again, or the interrupt would stay registered to the unloaded module.
+TEST_F(PoweredUp, APowerRequestDuringUnloadLeavesNothingRegistered)
+{
+    std::atomic<bool> requested{false};
+    std::atomic<int> answer{1};
+    std::thread power_manager;
+    regs().on_write(SOC_HDMI_POWER, [&](uint32_t written, uint32_t) {
+        if ((written & SOC_HDMI_POWER_DOWN) && !power_manager.joinable()) {
+            power_manager = std::thread([&] {
+                requested = true;
+                stpwrinfo info{};
+                answer = board().power_command(DEVICE_HDMI, PWR_CMD_ON, &info);
+            });
+            // The request is made, and waits, while the unload is powering down.
+            while (!requested)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return written;
+    });
+    sys::close(fd_);
+    fd_ = -1;
+    ASSERT_EQ(board().rmmod(), 0);
+    power_manager.join();
+    EXPECT_EQ(answer.load(), 0);
+    EXPECT_EQ(board().interrupts().registrations().size(), 0u);
+    EXPECT_FALSE(board().has_pwm_node(DEVICE_HDMI));
 }
 
 TEST(ModuleLoad, FailsWithEbusyWhenTheMiscDeviceCannotBeRegistered)

@@ -11,6 +11,7 @@
 #include "modules/hdmi/audio.h"
 #include "modules/hdmi/hdmi.h"
 #include "modules/hdmi/regs-hdmi.h"
+#include "sim/rate_limit.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -66,13 +67,15 @@ protected:
     }
 };
 
-std::vector<RegWrite> spdif_setup_writes(uint8_t mask, uint8_t irq_enable)
+// The receiver searches and its stale causes are acknowledged before its
+// interrupt is enabled.
+std::vector<RegWrite> spdif_setup_writes(uint8_t mask, uint8_t irq_enable, uint8_t stale_causes = 0)
 {
     return {
         {AUDIO_INPUT_ENABLE, 1},  {AUDIO_INPUT_SELECT, 0x01}, {AUDIO_INPUT_CONFIG2, 0xFF},
         {AUDIO_INPUT_CONFIG3, 0x03}, {SPDIF_RX_CLOCK, 0},      {SPDIF_RX_CLOCK, 1},
         {SPDIF_RX_CONFIG0, 0x0F}, {SPDIF_RX_CONFIG1, 0x0B},   {SPDIF_RX_IRQ_MASK, mask},
-        {TX_IRQ_ENABLE, irq_enable}, {SPDIF_RX_OPERATION, 1},
+        {SPDIF_RX_OPERATION, 1},  {SPDIF_RX_IRQ_STATUS, stale_causes}, {TX_IRQ_ENABLE, irq_enable},
     };
 }
 
@@ -107,6 +110,42 @@ TEST_F(Spdif, RightAfterPowerUpTheCodingIsUnset)
         EXPECT_THAT(board().take_new_log(), ElementsAre(kNotCorrect));
         EXPECT_EQ(reg(SPDIF_RX_OPERATION), SPDIF_RX_SEARCHING);
     }
+}
+
+// Causes latched before the set-up (here a lock, while the interrupt was
+// off) are stale: the set-up clears them, and the receiver is searching by
+// the time its interrupt can arrive, so the lock it reports next runs it.
+TEST_F(Spdif, SetUpStartsAFreshSearchBeforeEnablingItsInterrupt)
+{
+    expect_coding(SPDIF_LPCM);
+    ASSERT_EQ(board().raise_spdif_interrupt(0x0A), 0);
+    mark();
+    ASSERT_EQ(set_u32(AUDIO_IOC_SET_INPUTPORT, SPDIF_PORT), 0);
+    EXPECT_THAT(writes(), ElementsAreArray(spdif_setup_writes(0x87, 0x42, 0x0A)));
+    EXPECT_EQ(regs().read8(SPDIF_RX_IRQ_STATUS), 0);
+    EXPECT_EQ(reg(SPDIF_RX_OPERATION), SPDIF_RX_SEARCHING);
+
+    ASSERT_EQ(board().raise_spdif_interrupt(0x0A), 1);
+    EXPECT_EQ(reg(SPDIF_RX_OPERATION), SPDIF_RX_RUNNING);
+    EXPECT_EQ(reg(SPDIF_RX_IRQ_MASK), 0x85u);
+}
+
+// A receiver that interrupts without end, with no coding expected: the
+// kernel log takes a burst of its messages, then stays quiet, while every
+// interrupt is still handled.
+TEST_F(Spdif, AChatteringReceiversMessagesAreRateLimited)
+{
+    select_spdif(kUnset);
+    for (int n = 0; n < 3 * sim::kPrintkRatelimitBurst; ++n)
+        ASSERT_EQ(board().raise_spdif_interrupt(0x0A), 1);
+    EXPECT_THAT(board().take_new_log(),
+                ElementsAreArray(std::vector<std::string>(sim::kPrintkRatelimitBurst, kNotCorrect)));
+
+    // The receiver still starts, its message suppressed with the rest.
+    expect_coding(SPDIF_LPCM);
+    ASSERT_EQ(board().raise_spdif_interrupt(0x0A), 1);
+    EXPECT_EQ(reg(SPDIF_RX_OPERATION), SPDIF_RX_RUNNING);
+    EXPECT_THAT(board().take_new_log(), IsEmpty());
 }
 
 TEST_F(Spdif, I2SSelectionTurnsTheReceiverInterruptOff)
@@ -321,11 +360,14 @@ TEST_F(Spdif, InterruptsRunConcurrentlyWithCommands)
     EXPECT_EQ(handled, kInterrupts);
     EXPECT_EQ(failed_commands.load(), 0);
     // 0x02 is progress for a non-linear stream and the start of a linear one:
-    // whichever coding the handler found, it logged one line for it.
+    // whichever coding the handler found, it logged a line for it, as far as
+    // the rate limit let it.
     auto log = board().take_new_log();
-    ASSERT_EQ(log.size(), static_cast<size_t>(kInterrupts));
+    EXPECT_FALSE(log.empty());
+    EXPECT_LT(log.size(), static_cast<size_t>(kInterrupts));
     for (const auto& line : log)
-        EXPECT_TRUE(line == kNlpcmNormal || line == kLpcmStart) << line;
+        EXPECT_TRUE(line == kNlpcmNormal || line == kLpcmStart || line.find("suppressed") != std::string::npos)
+            << line;
 }
 
 }  // namespace

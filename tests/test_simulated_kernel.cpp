@@ -18,6 +18,7 @@
 #include "modules/hdmi/kernel.h"
 #include "modules/hdmi/regs-hdmi.h"
 #include "sim/hotplug_line.h"
+#include "sim/rate_limit.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -100,7 +101,20 @@ TEST_F(SimulatedKernel, BootPowersRegisteredDevicesUp)
     EXPECT_EQ(board().dump()["power"], "on");
 }
 
-TEST_F(SimulatedKernel, DescriptorsOfARemovedDeviceAnswerEnodev)
+// As on Linux: the node goes, the files opened on it stay with the driver.
+TEST_F(SimulatedKernel, DescriptorsOfADeregisteredDeviceReachItsDriverUntilClosed)
+{
+    ASSERT_EQ(misc_deregister(board().misc_device("hdmi")), 0);
+    EXPECT_EQ(sys::open("/dev/hdmi", O_RDWR), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(get_u32(HDMI_IOC_GET_POWERSTATUS), PWR_STATUS_ON);
+    EXPECT_EQ(sys::close(fd_), 0);
+    fd_ = -1;
+}
+
+// Linux would refuse to unload a module whose files are open; here the
+// unload goes ahead and the files cannot reach it, nor the next load.
+TEST_F(SimulatedKernel, DescriptorsOfAnUnloadedModuleAnswerEnodev)
 {
     ASSERT_EQ(board().rmmod(), 0);
     uint32_t value = 0;
@@ -108,6 +122,9 @@ TEST_F(SimulatedKernel, DescriptorsOfARemovedDeviceAnswerEnodev)
     EXPECT_EQ(errno, ENODEV);
     EXPECT_EQ(sys::open("/dev/hdmi", O_RDWR), -1);
     EXPECT_EQ(errno, ENOENT);
+    ASSERT_EQ(board().insmod(), 0);
+    EXPECT_EQ(sys::ioctl(fd_, HDMI_IOC_GET_POWERSTATUS, &value), -1);
+    EXPECT_EQ(errno, ENODEV);
 }
 
 TEST(UserCopies, FailForNullAndUnmappedAddressesInsteadOfFaulting)
@@ -208,6 +225,77 @@ TEST(Delays, ABoardThatDoesNotWaitStillCountsEveryDelay)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(board.delay_count() - count, 2u);
     EXPECT_EQ(board.delay_total_ms() - total, 600u);
+}
+
+// Kernel code that may sleep, called where the kernel must not: inside an
+// interrupt handler or under a spinlock. The kernel would warn; so does the
+// simulated kernel, in its log.
+struct mutex g_sleeping_lock;
+spinlock_t g_spinlock;
+
+irqreturn_t sleeping_handler(int, void*)
+{
+    mutex_lock(&g_sleeping_lock);
+    mutex_unlock(&g_sleeping_lock);
+    return IRQ_HANDLED;
+}
+
+TEST(AtomicContext, SleepingInAHandlerOrUnderASpinlockIsReported)
+{
+    sim::Board board(test::test_config(false));
+    mutex_init(&g_sleeping_lock);
+    spin_lock_init(&g_spinlock);
+    auto complaints = [&] {
+        int count = 0;
+        for (const auto& line : board.take_new_log())
+            count += line.find("called from atomic context") != std::string::npos;
+        return count;
+    };
+    board.take_new_log();
+
+    mutex_lock(&g_sleeping_lock);  // process context: allowed
+    mutex_unlock(&g_sleeping_lock);
+    unsigned long flags;
+    spin_lock_irqsave(&g_spinlock, &flags);
+    mdelay(0);  // a busy wait: allowed
+    spin_unlock_irqrestore(&g_spinlock, flags);
+    EXPECT_EQ(complaints(), 0);
+
+    spin_lock_irqsave(&g_spinlock, &flags);
+    msleep(0);
+    spin_unlock_irqrestore(&g_spinlock, flags);
+    EXPECT_EQ(complaints(), 1);
+
+    ASSERT_EQ(request_irq(41, sleeping_handler, 0, "sleeper", nullptr), 0);
+    EXPECT_EQ(board.interrupts().raise(41), 1);
+    EXPECT_EQ(complaints(), 1);
+    free_irq(41, nullptr);
+}
+
+TEST(RateLimit, ABurstPerIntervalThenTheSuppressedAreCounted)
+{
+    using namespace std::chrono_literals;
+    sim::RateLimit limit(5s, 3);
+    const auto t0 = sim::RateLimit::Clock::time_point{} + 100s;
+    std::vector<bool> allowed;
+    for (int n = 0; n < 5; ++n)
+        allowed.push_back(limit.check(t0 + std::chrono::milliseconds(n)).allowed);
+    EXPECT_THAT(allowed, ElementsAre(true, true, true, false, false));
+
+    // A new interval: the two dropped are told, and a new burst begins.
+    auto next = limit.check(t0 + 5s);
+    EXPECT_TRUE(next.allowed);
+    EXPECT_EQ(next.suppressed, 2);
+    EXPECT_EQ(limit.check(t0 + 6s).suppressed, 0);
+}
+
+TEST(RateLimit, PrintkRatelimitAllowsTheKernelsBurstPerBoard)
+{
+    sim::Board board(test::test_config(false));
+    int allowed = 0;
+    for (int n = 0; n < 2 * sim::kPrintkRatelimitBurst; ++n)
+        allowed += printk_ratelimit();
+    EXPECT_EQ(allowed, sim::kPrintkRatelimitBurst);
 }
 
 std::atomic<int> g_first_calls{0};

@@ -22,6 +22,18 @@ constexpr unsigned SHORT_WAIT_ROUNDS = 256;
 
 bool gMiscRegistered;
 
+// The driver lock. The legacy ioctl entry runs under the kernel-wide lock,
+// but the power manager calls hdmi_pwr_ctl outside it: every command and
+// every power request holds this lock throughout, so that a power
+// transition never interleaves with a command or with another transition.
+// The interrupt handler never takes it (it may not sleep); what it shares
+// with the commands is guarded in the audio path.
+struct mutex gHdmiLock;
+
+// Set under the lock when unload begins: the power manager may still call
+// until its node is removed, and must not power the transmitter up again.
+bool gUnloading;
+
 void busy_wait(unsigned rounds)
 {
     volatile unsigned count = 0;
@@ -108,12 +120,12 @@ int hdmi_frame_ioctl(unsigned int cmd, unsigned long arg)
         u32 on;
         if (!copy_in(&on, arg))
             return -EFAULT;
-        // The command succeeds whatever the transition answered.
-        if (on)
-            hdmi_init();
-        else
+        if (!on) {
             hdmi_exit();
-        return 0;
+            return 0;
+        }
+        // A power-up that failed is the command's failure.
+        return hdmi_init();
     }
     case HDMI_IOC_GET_POWERSTATUS:
         return copy_out(arg, gHdmiPwrInfo.status) ? 0 : -EFAULT;
@@ -122,11 +134,8 @@ int hdmi_frame_ioctl(unsigned int cmd, unsigned long arg)
     }
 }
 
-// The legacy entry: the kernel holds its kernel-wide lock around each call.
-int hdmi_ioctl(inode* inode, file* filp, unsigned int cmd, unsigned long arg)
+int hdmi_dispatch(unsigned int cmd, unsigned long arg)
 {
-    (void)inode;
-    (void)filp;
     const HdmiCommand* command = hdmi_command(cmd);
     if (command == nullptr)
         return -EINVAL;
@@ -145,6 +154,17 @@ int hdmi_ioctl(inode* inode, file* filp, unsigned int cmd, unsigned long arg)
     return -EINVAL;
 }
 
+// The legacy entry: the kernel holds its kernel-wide lock around each call.
+int hdmi_ioctl(inode* inode, file* filp, unsigned int cmd, unsigned long arg)
+{
+    (void)inode;
+    (void)filp;
+    mutex_lock(&gHdmiLock);
+    int result = hdmi_dispatch(cmd, arg);
+    mutex_unlock(&gHdmiLock);
+    return result;
+}
+
 void board_lines_on(void)
 {
     if (!machine_is_brisa())
@@ -153,12 +173,24 @@ void board_lines_on(void)
     zelka_pca953x_setup(EXPANDER_HDMI_B, EXPANDER_HDMI_B_MASK, 0, 1, EXPANDER_FLAGS);
 }
 
-void board_lines_off(void)
+// The line of expander 0x74 stays raised.
+void board_line_off(void)
 {
-    if (!machine_is_brisa())
-        return;
-    // The line of expander 0x74 stays raised.
-    zelka_pca953x_setup(EXPANDER_HDMI_B, EXPANDER_HDMI_B_MASK, 0, 0, EXPANDER_FLAGS);
+    if (machine_is_brisa())
+        zelka_pca953x_setup(EXPANDER_HDMI_B, EXPANDER_HDMI_B_MASK, 0, 0, EXPANDER_FLAGS);
+    long_wait();
+}
+
+// The transmitter's interrupt sources and output off, then the block
+// powered down.
+void block_off(void)
+{
+    clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_KEPT_OFF);
+    clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_SPDIF);
+    clear_bits8(TX_CORE_CONTROL, TX_CORE_CONTROL_OUTPUT_ENABLE);
+    clear_bits32(SOC_HDMI_CONTROL, SOC_HDMI_CONTROL_ENABLE);
+    set_bits32(SOC_DISPLAY_POWERDOWN, SOC_DISPLAY_POWERDOWN_HDMI);
+    set_bits32(SOC_HDMI_POWER, SOC_HDMI_POWER_DOWN);
 }
 
 int hdmi_init(void)
@@ -202,8 +234,12 @@ int hdmi_init(void)
     clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_SPDIF);
 
     if (request_irq(IRQ_HDMI, hdmi_handler, IRQF_SHARED, "hdmi", hdmi_irq_cookie()) != 0) {
-        misc_deregister(&hdmi_misc_device);
+        if (gMiscRegistered)
+            misc_deregister(&hdmi_misc_device);
         gMiscRegistered = false;
+        // Nothing stays powered that the status calls off.
+        block_off();
+        board_line_off();
         gHdmiPwrInfo.status = PWR_STATUS_OFF;
         return -EIO;
     }
@@ -217,24 +253,15 @@ void hdmi_exit(void)
     if (gHdmiStartFlag)
         hdmi_stop();
 
-    clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_KEPT_OFF);
-    clear_bits8(TX_IRQ_ENABLE, TX_IRQ_ENABLE_SPDIF);
-    clear_bits8(TX_CORE_CONTROL, TX_CORE_CONTROL_OUTPUT_ENABLE);
-    clear_bits32(SOC_HDMI_CONTROL, SOC_HDMI_CONTROL_ENABLE);
-    set_bits32(SOC_DISPLAY_POWERDOWN, SOC_DISPLAY_POWERDOWN_HDMI);
-    set_bits32(SOC_HDMI_POWER, SOC_HDMI_POWER_DOWN);
+    block_off();
     free_irq(IRQ_HDMI, hdmi_irq_cookie());
-
-    board_lines_off();
-    long_wait();
+    board_line_off();
 
     gHdmiPwrInfo.status = PWR_STATUS_OFF;
 }
 
-int hdmi_pwr_ctl(void* h_private, int cmd, void* p_out)
+int hdmi_power_request(int cmd, stpwrinfo* info)
 {
-    (void)h_private;
-    stpwrinfo* info = static_cast<stpwrinfo*>(p_out);
     switch (cmd) {
     case PWR_CMD_OFF:
         hdmi_exit();
@@ -242,7 +269,8 @@ int hdmi_pwr_ctl(void* h_private, int cmd, void* p_out)
             *info = gHdmiPwrInfo;
         return 0;
     case PWR_CMD_ON:
-        hdmi_init();
+        if (!gUnloading)
+            hdmi_init();
         if (info)
             *info = gHdmiPwrInfo;
         return 0;
@@ -256,8 +284,19 @@ int hdmi_pwr_ctl(void* h_private, int cmd, void* p_out)
     }
 }
 
+int hdmi_pwr_ctl(void* h_private, int cmd, void* p_out)
+{
+    (void)h_private;
+    mutex_lock(&gHdmiLock);
+    int result = hdmi_power_request(cmd, static_cast<stpwrinfo*>(p_out));
+    mutex_unlock(&gHdmiLock);
+    return result;
+}
+
 int hdmi_module_init(void)
 {
+    mutex_init(&gHdmiLock);
+    hdmi_spdif_init();
     printk("<6>HDMI Driver ver. %s (built %s %s)\n", HDMI_DRIVER_VERSION, __DATE__, __TIME__);
     if (misc_register(&hdmi_misc_device) != 0)
         return -EBUSY;
@@ -268,10 +307,14 @@ int hdmi_module_init(void)
 
 void hdmi_module_exit(void)
 {
+    mutex_lock(&gHdmiLock);
+    gUnloading = true;
     if (gHdmiStartFlag)
         hdmi_stop();
     if (gHdmiPwrInfo.status == PWR_STATUS_ON)
         hdmi_exit();
+    mutex_unlock(&gHdmiLock);
+    // Waits for a power request still running; none comes after.
     remove_pwm_node(DEVICE_HDMI);
     if (gMiscRegistered)
         misc_deregister(&hdmi_misc_device);

@@ -81,9 +81,16 @@ constexpr u8 SPDIF_LPCM_LOCKED_B = SPDIF_RX_CAUSE_LPCM | SPDIF_RX_CAUSE_LOCK;
 constexpr u8 SPDIF_NLPCM_LOCK_CAUSES = SPDIF_NLPCM_LOCKED;
 constexpr u8 SPDIF_LPCM_LOCK_CAUSES = SPDIF_LPCM_LOCKED_B;
 
-// codingtype is the one word the interrupt handler shares with the
-// commands; it is read and written whole, without a lock, as an aligned
-// word is on the board.
+// The S/PDIF receiver's registers are shared by the interrupt handler and
+// the S/PDIF set-up: both hold this lock, the set-up with interrupts off, so
+// that the interrupt cannot land inside the set-up (on another processor the
+// handler waits for it). The commands' driver lock is a sleeping lock, which
+// the handler may not take.
+spinlock_t gSpdifLock;
+
+// codingtype is the one word the handler shares with the commands besides
+// the receiver; it is read and written whole, as an aligned word is on the
+// board.
 int spdif_coding(void) { return __atomic_load_n(&spdif_struct.codingtype, __ATOMIC_RELAXED); }
 void set_spdif_coding(int coding) { __atomic_store_n(&spdif_struct.codingtype, coding, __ATOMIC_RELAXED); }
 
@@ -99,21 +106,28 @@ int setAudioInputPort(HDMIAudioPort port)
         writeb(AUDIO_INPUT_CONFIG2_PCM, AUDIO_INPUT_CONFIG2);
         writeb(AUDIO_INPUT_CONFIG3_PCM, AUDIO_INPUT_CONFIG3);
         return 1;
-    case SPDIF_PORT:
+    case SPDIF_PORT: {
         writeb(AUDIO_INPUT_ON, AUDIO_INPUT_ENABLE);
         writeb(AUDIO_INPUT_SELECT_SPDIF, AUDIO_INPUT_SELECT);
         writeb(AUDIO_INPUT_CONFIG2_PCM, AUDIO_INPUT_CONFIG2);
         writeb(AUDIO_INPUT_CONFIG3_PCM, AUDIO_INPUT_CONFIG3);
+        unsigned long flags;
+        spin_lock_irqsave(&gSpdifLock, &flags);
         writeb(SPDIF_RX_CLOCK_OFF, SPDIF_RX_CLOCK);
         writeb(SPDIF_RX_CLOCK_ON, SPDIF_RX_CLOCK);
         writeb(SPDIF_RX_CONFIG0_VALUE, SPDIF_RX_CONFIG0);
         writeb(SPDIF_RX_CONFIG1_VALUE, SPDIF_RX_CONFIG1);
         writeb(spdif_coding() == SPDIF_NLPCM ? SPDIF_RX_IRQ_MASK_NLPCM : SPDIF_RX_IRQ_MASK_LPCM,
                SPDIF_RX_IRQ_MASK);
-        update_bits8(TX_IRQ_ENABLE, 0, TX_IRQ_ENABLE_WITH_SPDIF | TX_IRQ_ENABLE_SPDIF);
-        // From here the interrupt takes the receiver from searching to running.
+        // The receiver searches, with no cause left from before, by the time
+        // its interrupt can take it to running: a lock reported earlier
+        // would be overwritten or judged stale.
         writeb(SPDIF_RX_SEARCHING, SPDIF_RX_OPERATION);
+        writeb(readb(SPDIF_RX_IRQ_STATUS), SPDIF_RX_IRQ_STATUS);
+        update_bits8(TX_IRQ_ENABLE, 0, TX_IRQ_ENABLE_WITH_SPDIF | TX_IRQ_ENABLE_SPDIF);
+        spin_unlock_irqrestore(&gSpdifLock, flags);
         return 1;
+    }
     case DSD_PORT:
         writeb(AUDIO_INPUT_CONFIG2_DSD, AUDIO_INPUT_CONFIG2);
         writeb(AUDIO_INPUT_CONFIG3_DSD, AUDIO_INPUT_CONFIG3);
@@ -225,12 +239,20 @@ void hdmi_set_audio_enable(u8 on)
     }
 }
 
+// A receiver can chatter interrupts without end: their messages are rate
+// limited, so that the log stays readable.
+void spdif_log(const char* message)
+{
+    if (printk_ratelimit())
+        printk("%s", message);
+}
+
 // The receiver has locked on to the expected stream: mask the causes that
 // announced it and let it run.
 void spdif_start(u8 lock_causes, const char* message)
 {
     update_bits8(SPDIF_RX_IRQ_MASK, lock_causes, 0);
-    printk("%s", message);
+    spdif_log(message);
     writeb(SPDIF_RX_RUNNING, SPDIF_RX_OPERATION);
 }
 
@@ -239,6 +261,33 @@ void spdif_restart_search(u8 mask)
     writeb(SPDIF_RX_OFF, SPDIF_RX_OPERATION);
     writeb(mask, SPDIF_RX_IRQ_MASK);
     writeb(SPDIF_RX_SEARCHING, SPDIF_RX_OPERATION);
+}
+
+// The receiver's causes, acknowledged, judged against the expected coding.
+void spdif_interrupt(void)
+{
+    u8 causes = readb(SPDIF_RX_IRQ_STATUS);
+    writeb(causes, SPDIF_RX_IRQ_STATUS);
+
+    switch (spdif_coding()) {
+    case SPDIF_NLPCM:
+        if (causes == SPDIF_NLPCM_PROGRESS_A || causes == SPDIF_NLPCM_PROGRESS_B)
+            spdif_log("<6><HDMISPDIF:NLPCM> Normal Procedure\n");
+        else if (causes == SPDIF_NLPCM_LOCKED)
+            spdif_start(SPDIF_NLPCM_LOCK_CAUSES, "<6><HDMISPDIF:NLPCM> Succeed! Audio Start\n");
+        else
+            spdif_restart_search(SPDIF_RX_IRQ_MASK_NLPCM);
+        return;
+    case SPDIF_LPCM:
+        if (causes == SPDIF_LPCM_LOCKED_A || causes == SPDIF_LPCM_LOCKED_B)
+            spdif_start(SPDIF_LPCM_LOCK_CAUSES, "<6><HDMISPDIF:LPCM> Succeed! Audio Start\n");
+        else
+            spdif_restart_search(SPDIF_RX_IRQ_MASK_LPCM);
+        return;
+    default:
+        spdif_log("<6><HDMISPDIF>" "\xE5" "Not Correct SPDIF CODING TYPE\n");
+        return;
+    }
 }
 
 template <typename T, typename R>
@@ -380,28 +429,12 @@ int audio_ioctl(unsigned int cmd, unsigned long arg)
     }
 }
 
+void hdmi_spdif_init(void) { spin_lock_init(&gSpdifLock); }
+
 void hdmi_spdif_handler(void)
 {
-    u8 causes = readb(SPDIF_RX_IRQ_STATUS);
-    writeb(causes, SPDIF_RX_IRQ_STATUS);
-
-    switch (spdif_coding()) {
-    case SPDIF_NLPCM:
-        if (causes == SPDIF_NLPCM_PROGRESS_A || causes == SPDIF_NLPCM_PROGRESS_B)
-            printk("<6><HDMISPDIF:NLPCM> Normal Procedure\n");
-        else if (causes == SPDIF_NLPCM_LOCKED)
-            spdif_start(SPDIF_NLPCM_LOCK_CAUSES, "<6><HDMISPDIF:NLPCM> Succeed! Audio Start\n");
-        else
-            spdif_restart_search(SPDIF_RX_IRQ_MASK_NLPCM);
-        return;
-    case SPDIF_LPCM:
-        if (causes == SPDIF_LPCM_LOCKED_A || causes == SPDIF_LPCM_LOCKED_B)
-            spdif_start(SPDIF_LPCM_LOCK_CAUSES, "<6><HDMISPDIF:LPCM> Succeed! Audio Start\n");
-        else
-            spdif_restart_search(SPDIF_RX_IRQ_MASK_LPCM);
-        return;
-    default:
-        printk("<6><HDMISPDIF>" "\xE5" "Not Correct SPDIF CODING TYPE\n");
-        return;
-    }
+    unsigned long flags;
+    spin_lock_irqsave(&gSpdifLock, &flags);
+    spdif_interrupt();
+    spin_unlock_irqrestore(&gSpdifLock, flags);
 }

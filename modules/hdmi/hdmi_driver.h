@@ -59,6 +59,9 @@ extern spdif_state spdif_struct;
 int hdmi_audio_ioctl(unsigned int cmd, unsigned long arg);
 // Family 'a'.
 int audio_ioctl(unsigned int cmd, unsigned long arg);
+// The lock the S/PDIF handler shares with the set-up, initialised at load
+// before the device or the interrupt exists.
+void hdmi_spdif_init(void);
 // The S/PDIF part of hdmi_handler, run when TX_IRQ_STATUS says the receiver
 // is interrupting.
 void hdmi_spdif_handler(void);
