@@ -112,6 +112,27 @@ TEST_F(Lcdc, TimingOfARunningControllerIsWrittenInItsTenSteps)
     EXPECT_EQ(board().delay_count(), sim::LcdController::kBusyReads);
 }
 
+// A value too wide for its field must not spill into the neighbouring field
+// of the same register: each count keeps 16 bits, fpw 6, vdf and vdb 5.
+TEST_F(Lcdc, EachTimingFieldKeepsToItsWidth)
+{
+    device_lcdc_timing_params wide = timing_720p();
+    for (uint32_t* count : {&wide.lpw, &wide.lpc, &wide.lswc, &wide.lewc, &wide.flc, &wide.fswc, &wide.fewc,
+                            &wide.fpw2, &wide.flc2, &wide.fswc2, &wide.fewc2})
+        *count |= 0x10000;
+    wide.fpw |= 0x40;
+    wide.vdf |= 0x20;
+    wide.vdb |= 0x20;
+
+    ASSERT_EQ(set_timing(timing_720p()), 0);  // the registers as both runs find them
+    mark();
+    ASSERT_EQ(set_timing(timing_720p()), 0);
+    std::vector<RegWrite> fitting = lcdc_writes();
+    mark();
+    ASSERT_EQ(set_timing(wide), 0);
+    EXPECT_THAT(lcdc_writes(), ElementsAreArray(fitting));
+}
+
 TEST_F(Lcdc, BootLeavesLcdc0RunningTheBootFramebufferAndLcdc1Idle)
 {
     EXPECT_TRUE(board().lcdc(0).running());

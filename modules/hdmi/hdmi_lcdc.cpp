@@ -26,15 +26,17 @@ constexpr lctrl_flag LCTRL_FLAGS[] = {
     {&device_lcdc_timing_params::stn, LCTRL_STN},
 };
 
-constexpr unsigned LVTIME1_VDF_SHIFT = 22;
-constexpr unsigned LVTIME1_VDB_SHIFT = 27;
-
 bool is_lcdc1(hdmi_lcdc lcdc) { return lcdc.base == LCDC1_BASE; }
 
 u32 reg(hdmi_lcdc lcdc, u32 offset) { return lcdc.base + offset; }
 
-// The controller's timing registers hold two 16-bit counts.
-u32 halves(u32 upper, u32 lower) { return upper << 16 | lower; }
+// The controller's timing registers hold two 16-bit counts. The record comes
+// from the caller: each value is cut to its field, so that none spills
+// into its neighbour.
+u32 halves(u32 upper, u32 lower)
+{
+    return field_value(LCDC_UPPER_SHIFT, LCDC_COUNT_WIDTH, upper) | field_value(0, LCDC_COUNT_WIDTH, lower);
+}
 
 void set_interlaced_fetch(u32 addr, bool interlaced)
 {
@@ -68,22 +70,26 @@ void set_timing(hdmi_lcdc lcdc, const device_lcdc_timing_params& timing)
 {
     writel(halves(timing.lpw, timing.lpc), reg(lcdc, LHTIME1));
     writel(halves(timing.lswc, timing.lewc), reg(lcdc, LHTIME2));
-    writel(halves(timing.fpw, timing.flc), reg(lcdc, LVTIME1));
+    writel(field_value(LCDC_UPPER_SHIFT, LVTIME1_FPW_WIDTH, timing.fpw) | field_value(0, LCDC_COUNT_WIDTH, timing.flc),
+           reg(lcdc, LVTIME1));
     writel(halves(timing.fswc, timing.fewc), reg(lcdc, LVTIME2));
     writel(halves(timing.fpw2, timing.flc2), reg(lcdc, LVTIME3));
     writel(halves(timing.fswc2, timing.fewc2), reg(lcdc, LVTIME4));
     u32 lvtime1 = readl(reg(lcdc, LVTIME1));
-    writel(lvtime1 | timing.vdf << LVTIME1_VDF_SHIFT | timing.vdb << LVTIME1_VDB_SHIFT, reg(lcdc, LVTIME1));
+    writel(lvtime1 | field_value(LVTIME1_VDF_SHIFT, LVTIME1_VD_WIDTH, timing.vdf) |
+               field_value(LVTIME1_VDB_SHIFT, LVTIME1_VD_WIDTH, timing.vdb),
+           reg(lcdc, LVTIME1));
 }
 
 void set_display_size(hdmi_lcdc lcdc, const device_lcdc_timing_params& timing)
 {
-    u32 width = timing.lpc + 1;
+    // The counts as the controller holds them.
+    u32 width = field_value(0, LCDC_COUNT_WIDTH, timing.lpc) + 1;
     // Only dp exactly 1 halves the width; LCTRL takes dp's bit 0 alone.
     if (timing.dp == 1)
         width >>= 1;
-    u32 height = timing.flc + 1;
-    writel(width | height << 16, reg(lcdc, LDS));
+    u32 height = field_value(0, LCDC_COUNT_WIDTH, timing.flc) + 1;
+    writel(halves(height, width), reg(lcdc, LDS));
 }
 
 // Interlaced output (ni 0) needs the image layers fetched interlaced too.

@@ -343,6 +343,16 @@ inline constexpr Field LCTRL_FORMAT{16, 4};
 inline constexpr uint32_t LCTRL_FORMAT_RGB = LCTRL_FORMAT.value(12);
 inline constexpr uint32_t LCTRL_FORMAT_YCBCR = LCTRL_FORMAT.value(8);
 
+// Timing fields: LHTIME1, LHTIME2 and LVTIME2 to LVTIME4 hold two 16-bit
+// counts; LVTIME1 holds flc in bits 15..0, fpw in 21..16, vdf in 26..22 and
+// vdb in 31..27; LDS the width in bits 15..0 and the height in 31..16.
+inline constexpr unsigned LCDC_COUNT_WIDTH = 16;
+inline constexpr unsigned LCDC_UPPER_SHIFT = 16;
+inline constexpr unsigned LVTIME1_FPW_WIDTH = 6;
+inline constexpr unsigned LVTIME1_VDF_SHIFT = 22;
+inline constexpr unsigned LVTIME1_VDB_SHIFT = 27;
+inline constexpr unsigned LVTIME1_VD_WIDTH = 5;
+
 inline constexpr uint32_t LCLKDIV_VALUE = 0x80000000;
 inline constexpr uint32_t LSTATUS_BUSY = bit(30);
 inline constexpr uint32_t LIxC_INTERLACE = bit(31);
