@@ -161,6 +161,7 @@ void Board::clear()
     std::lock_guard lock(mutex_);
     log_.clear();
     log_read_ = 0;
+    printk_ratelimit_ = RateLimit(kPrintkRatelimitInterval, kPrintkRatelimitBurst);
     misc_.clear();
     pwm_nodes_.clear();
     expander_calls_.clear();

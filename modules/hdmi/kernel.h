@@ -50,7 +50,7 @@ extern "C" int printk(const char* fmt, ...) KERNEL_SERVICE(printk)
 // Whether a message may be logged now: a burst of messages, then none until
 // the interval has passed. For messages that an outside event can repeat
 // without end, such as those of an interrupt handler.
-extern "C" int printk_ratelimit(void);
+extern "C" int printk_ratelimit(void) KERNEL_SERVICE(printk_ratelimit);
 
 // ---- delays ----
 extern "C" void msleep(unsigned int msecs) KERNEL_SERVICE(msleep);
@@ -61,18 +61,19 @@ extern "C" void mdelay(unsigned long msecs) KERNEL_SERVICE(mdelay);
 // driver owns the storage and initialises it before anything can take it;
 // the kernel's own layout fits in the storage.
 struct mutex { alignas(8) unsigned char opaque[64]; };
-extern "C" void mutex_init(struct mutex* lock);
-extern "C" void mutex_lock(struct mutex* lock);
-extern "C" void mutex_unlock(struct mutex* lock);
+extern "C" void mutex_init(struct mutex* lock) KERNEL_SERVICE(mutex_init);
+extern "C" void mutex_lock(struct mutex* lock) KERNEL_SERVICE(mutex_lock);
+extern "C" void mutex_unlock(struct mutex* lock) KERNEL_SERVICE(mutex_unlock);
 
 // A lock an interrupt handler may take, the kernel's spinlock_t. Process
 // context takes it with the local interrupts off (the state they had is
 // kept in flags), so that the handler cannot interrupt its holder; nothing
 // may sleep while it is held. Storage as for struct mutex.
 typedef struct spinlock { alignas(8) unsigned char opaque[64]; } spinlock_t;
-extern "C" void spin_lock_init(spinlock_t* lock);
-extern "C" void spin_lock_irqsave(spinlock_t* lock, unsigned long* flags);
-extern "C" void spin_unlock_irqrestore(spinlock_t* lock, unsigned long flags);
+extern "C" void spin_lock_init(spinlock_t* lock) KERNEL_SERVICE(spin_lock_init);
+extern "C" void spin_lock_irqsave(spinlock_t* lock, unsigned long* flags) KERNEL_SERVICE(spin_lock_irqsave);
+extern "C" void spin_unlock_irqrestore(spinlock_t* lock, unsigned long flags)
+    KERNEL_SERVICE(spin_unlock_irqrestore);
 
 // ---- character devices ----
 #include "kernel_records.h"

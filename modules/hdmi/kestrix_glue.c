@@ -12,6 +12,7 @@
 #include <linux/miscdevice.h>
 #include <linux/module.h>
 #include <linux/mutex.h>
+#include <linux/spinlock.h>
 #include <linux/uaccess.h>
 
 #include "kernel_records.h"
@@ -78,6 +79,60 @@ int kestrix_printk(const char *fmt, ...)
 	va_end(args);
 	return written;
 #endif
+}
+
+int kestrix_printk_ratelimit(void)
+{
+	return printk_ratelimit();
+}
+
+/* ---- locks ---- */
+
+/*
+ * The driver keeps each lock in storage of its own, 64 bytes aligned to 8
+ * (kernel.h), which the kernel's record must fit.
+ */
+struct kestrix_lock {
+	unsigned char opaque[64];
+} __aligned(8);
+
+static_assert(sizeof(struct mutex) <= sizeof(struct kestrix_lock) &&
+	      __alignof__(struct mutex) <= __alignof__(struct kestrix_lock));
+static_assert(sizeof(spinlock_t) <= sizeof(struct kestrix_lock) &&
+	      __alignof__(spinlock_t) <= __alignof__(struct kestrix_lock));
+
+void kestrix_mutex_init(struct kestrix_lock *lock)
+{
+	mutex_init((struct mutex *)lock);
+}
+
+void kestrix_mutex_lock(struct kestrix_lock *lock)
+{
+	mutex_lock((struct mutex *)lock);
+}
+
+void kestrix_mutex_unlock(struct kestrix_lock *lock)
+{
+	mutex_unlock((struct mutex *)lock);
+}
+
+void kestrix_spin_lock_init(struct kestrix_lock *lock)
+{
+	spin_lock_init((spinlock_t *)lock);
+}
+
+void kestrix_spin_lock_irqsave(struct kestrix_lock *lock, unsigned long *flags)
+{
+	unsigned long saved;
+
+	spin_lock_irqsave((spinlock_t *)lock, saved);
+	*flags = saved;
+}
+
+void kestrix_spin_unlock_irqrestore(struct kestrix_lock *lock,
+				    unsigned long flags)
+{
+	spin_unlock_irqrestore((spinlock_t *)lock, flags);
 }
 
 /* ---- delays ---- */
