@@ -1,12 +1,34 @@
 #include "interrupts.h"
 
+#include <signal.h>
+
 #include <algorithm>
 
 #include "kernel_context.h"
 
 namespace sim {
 
-InterruptController::InterruptController() : thread_([this] { deliver_loop(); }) {}
+namespace {
+
+// The interrupt thread stands for the kernel, which the program's signals
+// never reach: it starts with every signal blocked, so that a SIGINT sent
+// to the program is taken by the program's own threads, as on the board
+// (a signal left to this thread would wait for it, or run the program's
+// handler in the kernel's place).
+template <class Body>
+std::thread kernel_thread(Body body)
+{
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    std::thread thread(std::move(body));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return thread;
+}
+
+}  // namespace
+
+InterruptController::InterruptController() : thread_(kernel_thread([this] { deliver_loop(); })) {}
 
 InterruptController::~InterruptController()
 {

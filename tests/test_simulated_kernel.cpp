@@ -1,4 +1,5 @@
 // The simulated kernel and board that the module and the library run on.
+#include <signal.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -334,6 +335,26 @@ TEST(Interrupts, SharedLineReachesEveryHandlerAndFreeNeedsTheSameCookie)
     EXPECT_EQ(g_second_calls, 2);
     free_irq(40, &g_cookie_b);
     EXPECT_EQ(irqs.raise(40), 0);
+}
+
+bool g_sigint_blocked_in_handler = false;
+
+irqreturn_t signal_mask_handler(int, void*)
+{
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    g_sigint_blocked_in_handler = sigismember(&mask, SIGINT) == 1;
+    return IRQ_HANDLED;
+}
+
+TEST(Interrupts, HandlersRunWhereTheProgramsSignalsAreNeverDelivered)
+{
+    sim::Board board(test::test_config(false));
+    int cookie = 0;
+    ASSERT_EQ(request_irq(41, signal_mask_handler, 0, "mask", &cookie), 0);
+    EXPECT_EQ(board.interrupts().raise(41), 1);
+    EXPECT_TRUE(g_sigint_blocked_in_handler);
+    free_irq(41, &cookie);
 }
 
 TEST(KernelLog, KeepsTextsAsWrittenLevelIncluded)
