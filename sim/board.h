@@ -116,7 +116,7 @@ public:
     bool module_loaded() const;
     // Counts the loads of the module: a descriptor opened under one load
     // cannot reach the code of another.
-    uint64_t module_load_count() const { return module_loads_.load(); }
+    unsigned long module_load_count() const { return module_loads_.load(); }
 
     void log(std::string text);
     // printk_ratelimit(): whether a message may be logged now; the first
@@ -216,7 +216,7 @@ private:
 
     bool module_loaded_ = false;
     bool exit_dump_done_ = false;
-    std::atomic<uint64_t> module_loads_{0};
+    std::atomic<unsigned long> module_loads_{0};  // the word size: lock-free on the board too
 
     mutable std::mutex mutex_;  // everything below that has no lock of its own
     std::vector<std::string> log_;

@@ -108,7 +108,7 @@ private:
     Board& board_;
     std::string name_;
     const file_operations* fops_ = nullptr;
-    uint64_t load_ = 0;
+    unsigned long load_ = 0;
     sim::inode inode_;
     sim::inode file_;
 };
