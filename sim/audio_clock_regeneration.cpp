@@ -6,7 +6,7 @@
 namespace sim {
 namespace {
 
-// The HDMI specification's table of recommended N for 32, 44.1 and 48 kHz;
+// HDMI 1.3a's table of recommended N (section 7.2) for 32, 44.1 and 48 kHz;
 // 88.2, 176.4, 96 and 192 kHz take twice or four times the N of their base
 // rate. Clocks in kHz; the 1.001 variants as the table rounds them.
 struct NRow {
