@@ -12,6 +12,7 @@
 #include <linux/miscdevice.h>
 #include <linux/module.h>
 #include <linux/mutex.h>
+#include <linux/ratelimit.h>
 #include <linux/spinlock.h>
 #include <linux/uaccess.h>
 
@@ -81,9 +82,17 @@ int kestrix_printk(const char *fmt, ...)
 #endif
 }
 
+/*
+ * The driver's messages have a rate limit of their own, with the defaults of
+ * the kernel's printk_ratelimit(), so that they and the rest of the kernel's
+ * messages do not use up each other's burst.
+ */
+static DEFINE_RATELIMIT_STATE(kestrix_ratelimit_state, DEFAULT_RATELIMIT_INTERVAL,
+			      DEFAULT_RATELIMIT_BURST);
+
 int kestrix_printk_ratelimit(void)
 {
-	return printk_ratelimit();
+	return __ratelimit(&kestrix_ratelimit_state);
 }
 
 /* ---- locks ---- */
