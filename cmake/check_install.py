@@ -10,9 +10,14 @@ ARM build and the host component from the host build. Checks the tree (the
 expected files and nothing else, nothing outside the prefix; orvexa3 a
 static ARM program; the headers compile on their own), runs the installed
 host tools from the tree (they load nothing from the build or source tree,
-and the default sink is the installed sample), renders every manual page
+the default sink is the installed sample, guest-run looks for the installed
+guest), renders every manual page
 with man -l and no groff warning of any kind, builds both packages with
-CPack and inspects them with dpkg-deb --info and --contents.
+CPack and inspects them with dpkg-deb --info and --contents (neither has
+maintainer scripts: the host tools' libraries are private, the board's files
+static).
+
+Without a host build it exits with SKIPPED, which CTest counts as skipped.
 """
 
 import argparse
@@ -24,6 +29,7 @@ import subprocess
 import sys
 
 PREFIX = "usr"
+SKIPPED = 77
 problems = []
 
 
@@ -44,19 +50,27 @@ def expected_files(options):
         with open(options.kestrix_ko, "rb") as f:
             release = re.search(rb"vermagic=([^ \0]+)", f.read()).group(1).decode()
         board.append("lib/modules/%s/extra/kestrix.ko" % release)
-    host = ["bin/edidinfo", "bin/hdmi-board", "bin/measure-run",
-            "lib/hdmi-output/libhdmisim.so", "lib/hdmi-output/kestrix.so", "lib/hdmi-output/orvexa3",
-            "share/man/man1/edidinfo.1.gz", "share/man/man1/hdmi-board.1.gz"]
+    host = ["bin/edidinfo", "bin/hdmi-board", "bin/measure-run", "bin/guest-run",
+            "share/man/man1/edidinfo.1.gz", "share/man/man1/hdmi-board.1.gz", "share/man/man1/guest-run.1.gz"]
+    host += [private_dir() + "/" + name
+             for name in ("libhdmisim.so", "kestrix.so", "orvexa3", "run-guest", "edid-binary")]
     host += ["share/hdmi-output/edid/" + name for name in edid_samples]
     return {"board": {PREFIX + "/" + f for f in board}, "host": {PREFIX + "/" + f for f in host}}
+
+
+def private_dir():
+    """The host tools' private folder: in the library folder of the build
+    machine's architecture, as Debian keeps private libraries."""
+    multiarch = run([options.cxx, "-print-multiarch"]).stdout.strip()
+    return "lib/%s/hdmi-output" % multiarch if multiarch else "lib/hdmi-output"
 
 
 def install(build, component, stage):
     result = run([options.cmake, "--install", build, "--component", component, "--prefix", "/" + PREFIX],
                  env=dict(os.environ, DESTDIR=stage))
     if result.returncode != 0:
-        sys.exit("cmake --install %s --component %s failed:\n%s%s" % (build, component, result.stdout,
-                                                                     result.stderr))
+        sys.exit("cmake --install %s --component %s failed (is it built?):\n%s%s" %
+                 (build, component, result.stdout, result.stderr))
 
 
 def files_under(root):
@@ -74,7 +88,8 @@ def check_tree(stage, expected):
         fail("tree: %s was not installed" % missing)
     for extra in sorted(found - wanted):
         fail("tree: %s was installed, and is not expected" % extra)
-    for program in ("bin/orvexa3", "bin/edidinfo", "bin/hdmi-board", "bin/measure-run"):
+    for program in ("bin/orvexa3", "bin/edidinfo", "bin/hdmi-board", "bin/measure-run", "bin/guest-run",
+                    private_dir() + "/run-guest", private_dir() + "/edid-binary"):
         path = os.path.join(stage, PREFIX, program)
         if os.path.exists(path) and not os.access(path, os.X_OK):
             fail("tree: %s is not executable" % program)
@@ -113,7 +128,7 @@ def loaded_paths(debug_output):
 def check_host_tools(stage):
     """The installed tools run from the tree, and nothing of a build or source tree is loaded."""
     bin_dir = os.path.join(stage, PREFIX, "bin")
-    private = os.path.realpath(os.path.join(stage, PREFIX, "lib", "hdmi-output"))
+    private = os.path.realpath(os.path.join(stage, PREFIX, private_dir()))
     samples = os.path.join(stage, PREFIX, "share", "hdmi-output", "edid")
     env = {k: v for k, v in os.environ.items() if not k.startswith("HDMI_SIM_")}
     installed = os.path.realpath(stage)
@@ -162,6 +177,20 @@ def check_host_tools(stage):
         fail("measure-run: the run does not read the installed default sink: DDC reads %s, then %s" %
              (from_television, from_monitor))
 
+    # guest-run boots the installed guest, which this tree lacks (the guest
+    # build installs it): it must say so, and name the installed folder.
+    guest_run = os.path.join(bin_dir, "guest-run")
+    guest = os.path.join(stage, PREFIX, "share", "hdmi-output", "guest")
+    help_text = run([guest_run, "--help"], env=env)
+    if help_text.returncode != 0 or "(default: %s)" % guest not in help_text.stdout:
+        fail("guest-run --help: status %d, the default guest is not %s:\n%s" %
+             (help_text.returncode, guest, help_text.stdout))
+    no_guest = run([guest_run, "orvexa3"], env=env)
+    if no_guest.returncode != 2 or ("no guest to boot in %s: zImage versatile-pb.dtb initramfs.cpio.gz missing" %
+                                    guest) not in no_guest.stderr:
+        fail("guest-run without a guest: status %d, and no message naming what is missing in %s:\n%s" %
+             (no_guest.returncode, guest, no_guest.stderr))
+
 
 def check_manual_pages(stage):
     man_dir = os.path.join(stage, PREFIX, "share", "man")
@@ -205,6 +234,10 @@ def check_package(build, component, architecture, expected, scratch):
             fail("package %s: %s is %r, expected %r" % (component, name, fields.get(name), value))
     if len(re.findall(r"^  \S", info.stdout, re.M)) < 1 or not fields.get("Description"):
         fail("package %s: no description (summary and text)" % component)
+    scripts = re.findall(r"^ +\d+ bytes, +\d+ lines +\*? *(preinst|postinst|prerm|postrm|triggers)\b",
+                         info.stdout, re.M)
+    if scripts:
+        fail("package %s: has %s; it needs no maintainer scripts" % (component, ", ".join(scripts)))
     depends = fields.get("Depends", "")
     if component == "board" and depends:
         fail("package board: depends on %s; its files are static" % depends)
@@ -229,7 +262,9 @@ def main():
     options = parser.parse_args()
 
     if not os.path.exists(os.path.join(options.host_build, "CPackConfig.cmake")):
-        sys.exit("no host build in %s: build it first (cmake --workflow --preset host)" % options.host_build)
+        print("skipped: no host build in %s, whose component this installs beside the board's: "
+              "build it first (cmake --workflow --preset host)" % options.host_build)
+        return SKIPPED
     shutil.rmtree(options.scratch, ignore_errors=True)
     stage = os.path.join(options.scratch, "root")
     expected = expected_files(options)

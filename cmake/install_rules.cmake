@@ -1,10 +1,12 @@
 # What cmake --install puts where, in two components:
 #   board  from the ARM build: the static orvexa3, kestrix.ko for its kernel
 #          release, and the headers it shares with other programs of the board;
-#   host   from the host build: edidinfo, hdmi-board, tools/measure-run and
-#          what they run on (the simulated board, its module, an orvexa3 on
-#          the simulated board), the sample EDIDs.
-# Each build installs only its own component; manual pages go with the
+#   host   from the host build: edidinfo, hdmi-board, tools/measure-run,
+#          tools/guest-run and what they run on (the simulated board, its
+#          module, an orvexa3 on the simulated board, the guest's boot
+#          scripts), the sample EDIDs;
+#   guest  from the guest build: the guest that tools/guest-run boots.
+# Each build installs only its own components; manual pages go with the
 # programs they describe.
 include(${CMAKE_CURRENT_LIST_DIR}/manual_pages.cmake)
 
@@ -35,18 +37,36 @@ else()
           LIBRARY DESTINATION ${HDMI_INSTALL_PRIVATE_DIR} COMPONENT host
           RUNTIME DESTINATION ${HDMI_INSTALL_PRIVATE_DIR} COMPONENT host)
 
+  # The tools of tools/ that are scripts, each line that says where a thing
+  # is from the script's folder in a checkout replaced by the installed
+  # place: hdmi_install_tool(SCRIPT CHECKOUT_LINE INSTALLED_LINE...).
+  function(hdmi_install_tool script)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+    file(READ ${script} text)
+    while(ARGN)
+      list(POP_FRONT ARGN checkout installed)
+      string(FIND "${text}" "${checkout}" found)
+      if(found EQUAL -1)
+        message(FATAL_ERROR "${script} has no line ${checkout}")
+      endif()
+      string(REPLACE "${checkout}" "${installed}" text "${text}")
+    endwhile()
+    get_filename_component(name ${script} NAME)
+    file(WRITE ${PROJECT_BINARY_DIR}/installed/${name} "${text}")
+    install(PROGRAMS ${PROJECT_BINARY_DIR}/installed/${name} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
+  endfunction()
+
   # measure-run, with its default program the installed orvexa3.
-  set(measure_run ${PROJECT_SOURCE_DIR}/tools/measure-run)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${measure_run})
-  file(READ ${measure_run} script)
-  set(checkout_default "DEFAULT_PROGRAM = \"../build/host/app/orvexa3\"")
-  string(FIND "${script}" "${checkout_default}" found)
-  if(found EQUAL -1)
-    message(FATAL_ERROR "tools/measure-run has no line ${checkout_default}")
-  endif()
-  string(REPLACE "${checkout_default}" "DEFAULT_PROGRAM = \"${bin_to_private}/orvexa3\"" script "${script}")
-  file(WRITE ${PROJECT_BINARY_DIR}/installed/measure-run "${script}")
-  install(PROGRAMS ${PROJECT_BINARY_DIR}/installed/measure-run DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
+  hdmi_install_tool(${PROJECT_SOURCE_DIR}/tools/measure-run
+    "DEFAULT_PROGRAM = \"../build/host/app/orvexa3\"" "DEFAULT_PROGRAM = \"${bin_to_private}/orvexa3\"")
+  # guest-run, with the installed boot scripts and the installed guest.
+  hdmi_install_relative_path(bin_to_guest ${CMAKE_INSTALL_BINDIR} ${HDMI_INSTALL_GUEST_DIR})
+  hdmi_install_tool(${PROJECT_SOURCE_DIR}/tools/guest-run
+    "helpers=$here/../guest" "helpers=$here/${bin_to_private}"
+    "default_guest=\${HDMI_GUEST_BUILD:-$here/../build/guest}/guest/image" "default_guest=$here/${bin_to_guest}")
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/guest/run-guest ${PROJECT_SOURCE_DIR}/guest/edid-binary
+          DESTINATION ${HDMI_INSTALL_PRIVATE_DIR} COMPONENT host)
+  hdmi_add_manual_page(${PROJECT_SOURCE_DIR}/tools/guest-run.1.scd host)
 
   # The samples with the README that gives the real displays' sources.
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/edid/ DESTINATION ${HDMI_INSTALL_EDID_DIR} COMPONENT host)

@@ -31,11 +31,15 @@ else()
   set(CPACK_DEBIAN_HOST_PACKAGE_NAME hdmi-output-host)
   set(CPACK_DEBIAN_HOST_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_HOST_PACKAGE_DEPENDS python3)
+  # guest-run boots the guest, installed from a guest build, with these.
+  set(CPACK_DEBIAN_HOST_PACKAGE_SUGGESTS "qemu-system-arm, cpio")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "HDMI output stack tools on a simulated board")
   string(CONCAT CPACK_DEBIAN_HOST_DESCRIPTION
       "edidinfo prints what the HDMI library makes of a sink's EDID file,\n"
       "hdmi-board is the console of a simulated board running the kestrix driver,\n"
-      "and measure-run measures one run of orvexa3 on it. With sample sink EDIDs.")
+      "and measure-run measures one run of orvexa3 on it. With sample sink EDIDs,\n"
+      "and guest-run, which runs a program in an emulated ARMv6 Linux machine\n"
+      "with the kestrix kernel module loaded (the guest, from a guest build).")
 endif()
 
 include(CPack)
