@@ -25,15 +25,15 @@ LcdController::LcdController(RegisterSpace& registers, uint32_t base, std::strin
 
 void LcdController::boot_running(uint32_t width, uint32_t height)
 {
-    registers_.poke(base_ + LDS, width | height << 16);
+    registers_.poke(base_ + LDS, LDS_WIDTH.put(width) | LDS_HEIGHT.put(height));
     registers_.poke(base_ + LCTRL, registers_.peek(base_ + LCTRL) | LCTRL_EN);
 }
 
 bool LcdController::running() const { return (registers_.peek(base_ + LCTRL) & LCTRL_EN) != 0; }
 
-uint32_t LcdController::width() const { return registers_.peek(base_ + LDS) & 0xFFFF; }
+uint32_t LcdController::width() const { return LDS_WIDTH.get(registers_.peek(base_ + LDS)); }
 
-uint32_t LcdController::height() const { return registers_.peek(base_ + LDS) >> 16; }
+uint32_t LcdController::height() const { return LDS_HEIGHT.get(registers_.peek(base_ + LDS)); }
 
 void LcdController::dump(nlohmann::json& out) const
 {

@@ -238,9 +238,9 @@ unsigned audio_format(const AudioStream& audio)
 {
     if (audio.infoframe.coding_type != 0)
         return audio.infoframe.coding_type;
-    if (audio.packet_type == 1)
+    if (audio.packet_type == AudioPacket::one_bit)
         return kOneBitAudio;
-    if (audio.packet_type == 3)
+    if (audio.packet_type == AudioPacket::dst)
         return kDst;
     if (audio.channel_status.from_registers && audio.channel_status.linear_pcm)
         return kLpcm;

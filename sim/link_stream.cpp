@@ -12,9 +12,10 @@ namespace sim {
 namespace {
 
 // CEA-861 InfoFrame headers (type, version, length), sent by the transmitter itself.
-constexpr std::array<uint8_t, 3> kAviHeader = {0x82, 0x02, 0x0D};
-constexpr std::array<uint8_t, 3> kAudioHeader = {0x84, 0x01, 0x0A};
-constexpr unsigned kAudioShiftedByte = 5;  // data byte 5: register bits 4:0 sent in bits 7:3
+constexpr std::array<uint8_t, 3> kAviHeader = {TX_AVI_INFOFRAME_TYPE, TX_AVI_INFOFRAME_VERSION,
+                                                TX_AVI_INFOFRAME_LENGTH};
+constexpr std::array<uint8_t, 3> kAudioHeader = {TX_AUDIO_INFOFRAME_TYPE, TX_AUDIO_INFOFRAME_VERSION,
+                                                  TX_AUDIO_INFOFRAME_LENGTH};
 
 // CEA-861 Audio InfoFrame codes.
 constexpr std::array<unsigned, 8> kAudioRates = {0, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
@@ -103,11 +104,11 @@ unsigned link_pixel_clock(const PixelClock& clock)
 LinkTiming read_timing(const Registers& regs)
 {
     LinkTiming t;
-    uint32_t h_blank = regs.image(TX_H_BLANK, 2);
-    uint32_t v_blank = regs.image(TX_V_BLANK, 3);
-    uint32_t hv_line = regs.image(TX_HV_LINE, 3);
-    uint32_t h_sync = regs.image(TX_H_SYNC_GEN, 3);
-    uint32_t v_sync = regs.image(TX_V_SYNC_GEN1, 3);
+    uint32_t h_blank = regs.image(TX_H_BLANK, TX_H_BLANK_BYTES);
+    uint32_t v_blank = regs.image(TX_V_BLANK, TX_V_BLANK_BYTES);
+    uint32_t hv_line = regs.image(TX_HV_LINE, TX_HV_LINE_BYTES);
+    uint32_t h_sync = regs.image(TX_H_SYNC_GEN, TX_H_SYNC_GEN_BYTES);
+    uint32_t v_sync = regs.image(TX_V_SYNC_GEN1, TX_V_SYNC_GEN_BYTES);
 
     unsigned h_total = TX_HV_LINE_H_TOTAL.get(hv_line);
     t.v_total = TX_HV_LINE_V_TOTAL.get(hv_line);
@@ -130,9 +131,9 @@ LinkTiming read_timing(const Registers& regs)
     t.v_back = field1_blank - sync_end;
 
     if (t.interlaced) {
-        uint32_t blank_f = regs.image(TX_V_BLANK_F, 3);
-        uint32_t sync2 = regs.image(TX_V_SYNC_GEN2, 3);
-        uint32_t sync3 = regs.image(TX_V_SYNC_GEN3, 3);
+        uint32_t blank_f = regs.image(TX_V_BLANK_F, TX_V_BLANK_F_BYTES);
+        uint32_t sync2 = regs.image(TX_V_SYNC_GEN2, TX_V_SYNC_GEN_BYTES);
+        uint32_t sync3 = regs.image(TX_V_SYNC_GEN3, TX_V_SYNC_GEN_BYTES);
         unsigned start2 = TX_V_SYNC_GEN_START.get(sync2);
         unsigned end2 = TX_V_SYNC_GEN_END.get(sync2);
         unsigned active2 = TX_V_BLANK_F_START.get(blank_f);
@@ -178,7 +179,7 @@ AudioInfoFrame read_audio_infoframe(const Registers& regs)
     aui.sent = regs.byte(TX_AUDIO_INFOFRAME_CONTROL) == TX_INFOFRAME_SEND;
     for (unsigned n = 1; n <= aui.data.size(); ++n) {
         uint8_t byte = regs.byte(infoframe_byte(TX_AUDIO_INFOFRAME_DATA, n));
-        aui.data[n - 1] = n == kAudioShiftedByte ? static_cast<uint8_t>(byte << 3) : byte;
+        aui.data[n - 1] = n == TX_AUI_SHIFTED_BYTE ? static_cast<uint8_t>(byte << TX_AUI_BYTE5_SHIFT) : byte;
     }
     aui.checksum = regs.byte(TX_AUDIO_INFOFRAME_CHECKSUM);
     aui.expected_checksum = checksum_of(kAudioHeader, aui.data.data(), aui.data.size());
@@ -218,16 +219,26 @@ ChannelStatus read_channel_status(const Registers& regs, AudioInput input)
     return cs;
 }
 
+AudioPacket read_packet_type(uint8_t packets)
+{
+    switch (packets & TX_AUDIO_PACKET_TYPE.mask()) {
+    case TX_AUDIO_PACKET_ONE_BIT: return AudioPacket::one_bit;
+    case TX_AUDIO_PACKET_HBR: return AudioPacket::hbr;
+    case TX_AUDIO_PACKET_DST: return AudioPacket::dst;
+    default: return AudioPacket::sample;
+    }
+}
+
 AudioStream read_audio(const Registers& regs, bool sending)
 {
     AudioStream audio;
     audio.on = sending;
     audio.input = read_audio_input(regs);
     uint8_t packets = regs.byte(TX_AUDIO_PACKET_CONTROL);
-    audio.packet_type = TX_AUDIO_PACKET_TYPE.get(packets);
+    audio.packet_type = read_packet_type(packets);
     audio.layout_channels = 2 * static_cast<unsigned>(std::popcount(TX_AUDIO_PACKET_PAIRS.get(packets)));
     audio.clock_regeneration = regs.byte(TX_CLOCK_REGEN_CONTROL) == TX_CLOCK_REGEN_ON;
-    audio.acr_n = regs.image(TX_CLOCK_REGEN_N, 3) & 0xFFFFF;  // N is 20 bits wide
+    audio.acr_n = TX_CLOCK_REGEN_N_VALUE.get(regs.image(TX_CLOCK_REGEN_N, TX_CLOCK_REGEN_N_BYTES));
     audio.infoframe = read_audio_infoframe(regs);
     audio.channel_status = read_channel_status(regs, audio.input);
     audio.channels = audio.infoframe.channels ? audio.infoframe.channels : audio.layout_channels;
@@ -262,10 +273,10 @@ unsigned deep_colour_bits(uint8_t mode)
 unsigned gcp_colour_depth_bits(unsigned code)
 {
     switch (code) {
-    case 4: return 24;
-    case 5: return 30;
-    case 6: return 36;
-    case 7: return 48;
+    case TX_GCP_CD.get(TX_GCP_CD_24): return 24;
+    case TX_GCP_CD.get(TX_GCP_CD_30): return 30;
+    case TX_GCP_CD.get(TX_GCP_CD_36): return 36;
+    case TX_GCP_CD.get(TX_GCP_CD_48): return 48;
     default: return 0;
     }
 }

@@ -26,6 +26,7 @@ class Board;
 enum class Signal : uint8_t { off, dvi, hdmi };
 enum class ColourSpace : uint8_t { rgb, ycbcr422, ycbcr444, reserved };
 enum class AudioInput : uint8_t { none, i2s, spdif, dsd };
+enum class AudioPacket : uint8_t { sample, one_bit, hbr, dst };  // one bit audio: DSD
 
 struct LinkTiming {
     unsigned h_active = 0, h_front = 0, h_sync = 0, h_back = 0;
@@ -85,7 +86,7 @@ struct ChannelStatus {
 struct AudioStream {
     bool on = false;  // audio sample packets on an HDMI link
     AudioInput input = AudioInput::none;
-    unsigned packet_type = 0;  // 0 audio sample, 1 one bit audio (DSD), 2 HBR, 3 DST
+    AudioPacket packet_type = AudioPacket::sample;
     unsigned layout_channels = 0;
     bool clock_regeneration = false;
     unsigned acr_n = 0;

@@ -59,8 +59,9 @@ void write_stream(std::ostream& out, const LinkStream& link)
     const AudioStream& audio = link.audio;
     constexpr const char* kPackets[] = {"audio sample", "one bit audio", "HBR", "DST"};
     constexpr const char* kInputs[] = {"no", "I2S", "S/PDIF", "DSD"};
-    out << "audio     " << kInputs[static_cast<int>(audio.input)] << " input, " << kPackets[audio.packet_type & 3]
-        << " packets, " << (audio.channels ? std::to_string(audio.channels) : "?") << " channels, "
+    out << "audio     " << kInputs[static_cast<int>(audio.input)] << " input, "
+        << kPackets[static_cast<int>(audio.packet_type)] << " packets, "
+        << (audio.channels ? std::to_string(audio.channels) : "?") << " channels, "
         << (audio.sample_rate_hz ? rate_text(audio.sample_rate_hz) : "rate from the stream") << ", ACR "
         << (audio.clock_regeneration ? "N " + std::to_string(audio.acr_n) : std::string("off")) << '\n';
     const AudioInfoFrame& aui = audio.infoframe;

@@ -16,11 +16,8 @@ using test::RegWrite;
 
 namespace {
 
-constexpr uint32_t AUI_BYTE1 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 1);
-constexpr uint32_t AUI_BYTE2 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 2);
-constexpr uint32_t AUI_BYTE4 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 4);
-constexpr uint32_t CLOCK_REGEN_N1 = TX_CLOCK_REGEN_N + 4;
-constexpr uint32_t CLOCK_REGEN_N2 = TX_CLOCK_REGEN_N + 8;
+constexpr uint32_t CLOCK_REGEN_N1 = TX_CLOCK_REGEN_N + TX_REG_STRIDE;
+constexpr uint32_t CLOCK_REGEN_N2 = TX_CLOCK_REGEN_N + 2 * TX_REG_STRIDE;
 
 class Audio : public test::DriverTest {
 protected:
@@ -49,15 +46,15 @@ TEST_F(Audio, SampleFrequencySetsNAndInfoFrameCodeAndAudioEnableForEveryRate)
 {
     for (const auto& c : kSampleFreqs) {
         SCOPED_TRACE(c.rate);
-        regs().poke(AUI_BYTE2, 0xE3);          // bits outside 4:2 are kept
+        regs().poke(TX_AUI_BYTE2, 0xE3);          // bits outside 4:2 are kept
         regs().poke(TX_CORE_CONTROL, 0x09);    // output on, YCbCr 4:2:2
         mark();
         ASSERT_EQ(set_u32(HDMI_IOC_SET_AUDIOSAMPLEFREQ, c.freq), 0);
-        EXPECT_THAT(writes_to(TX_CLOCK_REGEN_N), ElementsAre(c.n & 0xFF));
-        EXPECT_THAT(writes_to(CLOCK_REGEN_N1), ElementsAre((c.n >> 8) & 0xFF));
-        EXPECT_THAT(writes_to(CLOCK_REGEN_N2), ElementsAre((c.n >> 16) & 0xFF));
+        EXPECT_THAT(writes_to(TX_CLOCK_REGEN_N), ElementsAre(image_byte(c.n, 0)));
+        EXPECT_THAT(writes_to(CLOCK_REGEN_N1), ElementsAre(image_byte(c.n, 1)));
+        EXPECT_THAT(writes_to(CLOCK_REGEN_N2), ElementsAre(image_byte(c.n, 2)));
         EXPECT_EQ(reg(TX_CLOCK_REGEN_CONTROL), 4u);
-        EXPECT_EQ(reg(AUI_BYTE2), 0xE3u | uint32_t{c.cea_sf} << 2);
+        EXPECT_EQ(reg(TX_AUI_BYTE2), 0xE3u | AUI_SF.put(c.cea_sf));
         EXPECT_EQ(reg(TX_CORE_CONTROL), 0x09u | TX_CORE_CONTROL_AUDIO_ENABLE);
         EXPECT_EQ(get_u32(HDMI_IOC_GET_AUDIOSAMPLEFREQ), static_cast<uint32_t>(c.freq));
     }
@@ -69,7 +66,7 @@ TEST_F(Audio, SampleFrequency48kHzWritesNInOrderThenRegenInfoFrameAndCore)
     // N = 6144 = 0x001800, least significant byte first.
     EXPECT_THAT(writes(), ElementsAre(RegWrite{TX_CLOCK_REGEN_N, 0x00}, RegWrite{CLOCK_REGEN_N1, 0x18},
                                       RegWrite{CLOCK_REGEN_N2, 0x00}, RegWrite{TX_CLOCK_REGEN_CONTROL, 4},
-                                      RegWrite{AUI_BYTE2, 0x0C}, RegWrite{TX_CORE_CONTROL, 0x04}));
+                                      RegWrite{TX_AUI_BYTE2, 0x0C}, RegWrite{TX_CORE_CONTROL, 0x04}));
 }
 
 TEST_F(Audio, RejectedSampleFrequencyWritesNothingAndKeepsTheRecord)
@@ -102,7 +99,7 @@ TEST_F(Audio, ChannelStatusSampleFrequencySetsBothClocksThenTheCode)
 TEST_F(Audio, RejectedChannelStatusSampleFrequencyClearsTheCodeWithoutAClock)
 {
     ASSERT_EQ(set_u32(AUDIO_IOC_SET_SAMPLEFREQ, SF_176KHZ), 0);
-    EXPECT_EQ(reg(channel_status_byte(3)) & 0x0F, 0xCu);
+    EXPECT_EQ(CS_SAMPLE_FREQ.get(reg(channel_status_byte(3))), 0xCu);
     auto clocks = board().audio_clocks();
     regs().poke(channel_status_byte(3), 0x7C);
     EXPECT_EQ(set_u32(AUDIO_IOC_SET_SAMPLEFREQ, 9), -EFAULT);
@@ -231,11 +228,12 @@ TEST_F(Audio, ChannelNumberSetsInfoFrameCountAndPacketLayout)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channels);
-        regs().poke(AUI_BYTE1, 0xF0);
+        regs().poke(TX_AUI_BYTE1, 0xF0);
         regs().poke(TX_AUDIO_PACKET_CONTROL, 0xEA);  // bits 7:5 are kept
         mark();
         ASSERT_EQ(set_u32(HDMI_IOC_SET_AUDIOCHANNELNUM, c.channels), 0);
-        EXPECT_THAT(writes(), ElementsAre(RegWrite{AUI_BYTE1, c.cc}, RegWrite{TX_AUDIO_PACKET_CONTROL, 0xE0u | c.layout}));
+        EXPECT_THAT(writes(),
+                    ElementsAre(RegWrite{TX_AUI_BYTE1, c.cc}, RegWrite{TX_AUDIO_PACKET_CONTROL, 0xE0u | c.layout}));
         EXPECT_EQ(get_u32(HDMI_IOC_GET_AUDIOCHANNELNUM), static_cast<uint32_t>(c.channels));
     }
 }
@@ -248,7 +246,7 @@ TEST_F(Audio, RejectedChannelNumberClearsTheLayoutAndLeavesTheInfoFrame)
         mark();
         EXPECT_EQ(set_u32(HDMI_IOC_SET_AUDIOCHANNELNUM, bad), -EFAULT);
         EXPECT_THAT(writes(), ElementsAre(RegWrite{TX_AUDIO_PACKET_CONTROL, 0xA0}));
-        EXPECT_EQ(reg(AUI_BYTE1), 5u);
+        EXPECT_EQ(reg(TX_AUI_BYTE1), 5u);
         EXPECT_EQ(get_u32(HDMI_IOC_GET_AUDIOCHANNELNUM), static_cast<uint32_t>(CH_6));
     }
 }
@@ -277,17 +275,17 @@ TEST_F(Audio, GetPacketTypeWritesBackThoughEncodedAsAWrite)
 TEST_F(Audio, SpeakerAllocationIsInfoFrameByte4)
 {
     ASSERT_EQ(set_u32(HDMI_IOC_SET_SPEAKERALLOC, 0x12345613), 0);
-    EXPECT_THAT(writes(), ElementsAre(RegWrite{AUI_BYTE4, 0x13}));
+    EXPECT_THAT(writes(), ElementsAre(RegWrite{TX_AUI_BYTE4, 0x13}));
     // The getter reads the hardware, zero-extended.
-    regs().poke(AUI_BYTE4, 0xFE);
+    regs().poke(TX_AUI_BYTE4, 0xFE);
     EXPECT_EQ(get_u32(HDMI_IOC_GET_SPEAKERALLOC), 0xFEu);
 }
 
 TEST_F(Audio, ClearInfoFrameSampleFrequencyKeepsTheOtherBitsOfByte2)
 {
-    regs().poke(AUI_BYTE2, 0xFF);
+    regs().poke(TX_AUI_BYTE2, 0xFF);
     ASSERT_EQ(command(HDMI_IOC_CLEAR_AUI_SAMPLEFREQ), 0);
-    EXPECT_EQ(reg(AUI_BYTE2), 0xE3u);
+    EXPECT_EQ(reg(TX_AUI_BYTE2), 0xE3u);
 }
 
 TEST_F(Audio, AudioEnableSendsTheInfoFrameWithAFreshChecksum)

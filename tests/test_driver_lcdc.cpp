@@ -182,7 +182,7 @@ TEST_F(Lcdc, TheSelectBitIsReadAtEveryCommand)
 {
     ASSERT_EQ(set_timing(timing_720p()), 0);
     EXPECT_FALSE(writes_to(kLcdc0 + kLds).empty());
-    regs().poke(SOC_HDMI_CONTROL, regs().peek(SOC_HDMI_CONTROL) | bit(15));
+    regs().poke(SOC_HDMI_CONTROL, regs().peek(SOC_HDMI_CONTROL) | SOC_HDMI_CONTROL_LCDC1);
     mark();
     ASSERT_EQ(set_timing(timing_720p()), 0);
     EXPECT_THAT(writes_to(kLcdc0 + kLds), IsEmpty());
@@ -209,8 +209,8 @@ TEST_P(Pause, ADisabledControllerStaysDisabledWithoutAWait)
 {
     regs().poke(kLcdc0 + kLctrl, 0);
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(regs().peek(kLcdc0 + kLctrl) & 1, 0u);
-    EXPECT_THAT(writes_to(kLcdc0 + kLctrl), Each(::testing::ResultOf([](uint32_t v) { return v & 1; }, 0u)));
+    EXPECT_EQ(regs().peek(kLcdc0 + kLctrl) & LCTRL_EN, 0u);
+    EXPECT_THAT(writes_to(kLcdc0 + kLctrl), Each(::testing::ResultOf([](uint32_t v) { return v & LCTRL_EN; }, 0u)));
     EXPECT_FALSE(lcdc_read(kLcdc0, kLstatus));
     EXPECT_EQ(board().delay_count(), 0u);
 }
@@ -220,8 +220,8 @@ TEST_P(Pause, ARunningControllerIsStoppedWaitedForAndRestarted)
     ASSERT_EQ(run(), 0);
     auto lctrl = writes_to(kLcdc0 + kLctrl);
     ASSERT_GE(lctrl.size(), 2u);
-    EXPECT_EQ(lctrl.front() & 1, 0u);
-    EXPECT_EQ(lctrl.back() & 1, 1u);
+    EXPECT_EQ(lctrl.front() & LCTRL_EN, 0u);
+    EXPECT_EQ(lctrl.back() & LCTRL_EN, LCTRL_EN);
     // The model reports busy for its first reads after the stop.
     EXPECT_EQ(board().delay_count(), sim::LcdController::kBusyReads);
     EXPECT_EQ(board().delay_total_ms(), sim::LcdController::kBusyReads);
@@ -247,15 +247,15 @@ TEST_P(Stuck, AControllerThatNeverGoesIdleIsWaitedFor31TimesAndProgrammedAnyway)
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(board().delay_count(), 31u);
     EXPECT_EQ(board().delay_total_ms(), 31u);
-    EXPECT_EQ(writes_to(kLcdc0 + kLctrl).back() & 1, 1u);
-    EXPECT_EQ(regs().peek(kLcdc0 + kLctrl) & 1, 1u);
+    EXPECT_EQ(writes_to(kLcdc0 + kLctrl).back() & LCTRL_EN, LCTRL_EN);
+    EXPECT_EQ(regs().peek(kLcdc0 + kLctrl) & LCTRL_EN, LCTRL_EN);
 }
 
 TEST_P(Stuck, WaitingStopsWhenTheControllerIsEnabledAgainMeanwhile)
 {
     // Another master enables the controller during the first wait.
     regs().on_read(kLcdc0 + kLctrl, [this](uint32_t stored) {
-        return board().delay_count() > 0 ? stored | 1 : stored;
+        return board().delay_count() > 0 ? stored | LCTRL_EN : stored;
     });
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(board().delay_count(), 1u);
@@ -284,8 +284,8 @@ TEST_P(DisplayWidth, OnlyDpOfExactlyOneHalvesTheWidthWhileBit9TakesItsBit0)
     t.lpc = 1439;
     t.flc = 479;
     ASSERT_EQ(set_timing(t), 0);
-    EXPECT_THAT(writes_to(kLcdc0 + kLds), ElementsAre(c.width | 480u << 16));
-    EXPECT_EQ((regs().peek(kLcdc0 + kLctrl) >> 9) & 1, c.lctrl_dp ? 1u : 0u);
+    EXPECT_THAT(writes_to(kLcdc0 + kLds), ElementsAre(LDS_WIDTH.put(c.width) | LDS_HEIGHT.put(480)));
+    EXPECT_EQ((regs().peek(kLcdc0 + kLctrl) & LCTRL_DP) != 0, c.lctrl_dp);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayWidth,
@@ -351,9 +351,9 @@ TEST_P(PixelClock, EndsWithSource12Divider0AndTheClockOn)
     ASSERT_EQ(set_timing(timing_720p()), 0);
     EXPECT_EQ(writes_to(pclk), c.writes);
     uint32_t final_value = regs().peek(pclk);
-    EXPECT_EQ(final_value >> 24 & 0xF, 12u);
-    EXPECT_EQ(final_value & 0xFFF, 0u);
-    EXPECT_EQ(final_value >> 28 & 1, 1u);
+    EXPECT_EQ(PCLK_SOURCE.get(final_value), 12u);
+    EXPECT_EQ(PCLK_DIVIDER.get(final_value), 0u);
+    EXPECT_EQ(final_value & PCLK_ENABLE, PCLK_ENABLE);
 }
 
 INSTANTIATE_TEST_SUITE_P(

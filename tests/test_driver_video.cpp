@@ -68,8 +68,8 @@ TEST_P(ColourSpace, SetsCoreBit3AndAviByte1KeepingTheirOtherBits)
     or_bits(avi_byte(1), 0x9F);
 
     EXPECT_EQ(set_u32(HDMI_IOC_SET_COLORSPACE, static_cast<uint32_t>(c.value)), c.result);
-    EXPECT_EQ(reg8(TX_CORE_CONTROL), 0xC1 | (c.core_ycbcr422 ? 0x08 : 0));
-    EXPECT_EQ(reg8(avi_byte(1)), 0x9F | c.avi_y << 5);
+    EXPECT_EQ(reg8(TX_CORE_CONTROL), 0xC1 | (c.core_ycbcr422 ? TX_CORE_CONTROL_YCBCR422 : 0));
+    EXPECT_EQ(reg8(avi_byte(1)), 0x9F | AVI_Y.put(c.avi_y));
     EXPECT_EQ(video_config().colorSpace, c.recorded);
 }
 

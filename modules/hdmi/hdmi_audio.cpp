@@ -26,7 +26,6 @@ constexpr bool indexes(const std::array<T, N>&, u32 index)
 // ACR N for each SamplingFreq, whatever the pixel clock; the transmitter
 // counts CTS itself.
 constexpr std::array<u32, 7> ACR_N_params = {4096, 6272, 12544, 25088, 6144, 12288, 24576};
-constexpr unsigned ACR_N_BYTES = 3;  // N is 20 bits wide
 
 struct CUVSampleFreq {
     u8 code;  // channel-status byte 3 bits 3:0
@@ -202,7 +201,7 @@ int hdmi_set_audio_sample_freq(SamplingFreq freq)
     if (!indexes(ACR_N_params, freq))
         return 0;
     u32 n = ACR_N_params[static_cast<size_t>(freq)];
-    write_image(TX_CLOCK_REGEN_N, n, ACR_N_BYTES);
+    write_image(TX_CLOCK_REGEN_N, TX_CLOCK_REGEN_N_VALUE.put(n), TX_CLOCK_REGEN_N_BYTES);
     writeb(TX_CLOCK_REGEN_ON, TX_CLOCK_REGEN_CONTROL);
     update_bits8(TX_AUI_BYTE2, AUI_SF.mask(), AUI_SAMPLE_FREQ[static_cast<size_t>(freq)]);
     return 1;

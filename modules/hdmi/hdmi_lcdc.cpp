@@ -30,14 +30,6 @@ bool is_lcdc1(hdmi_lcdc lcdc) { return lcdc.base == LCDC1_BASE; }
 
 u32 reg(hdmi_lcdc lcdc, u32 offset) { return lcdc.base + offset; }
 
-// The controller's timing registers hold two 16-bit counts. The record comes
-// from the caller: each value is cut to its field, so that none spills
-// into its neighbour.
-u32 halves(u32 upper, u32 lower)
-{
-    return field_value(LCDC_UPPER_SHIFT, LCDC_COUNT_WIDTH, upper) | field_value(0, LCDC_COUNT_WIDTH, lower);
-}
-
 void set_interlaced_fetch(u32 addr, bool interlaced)
 {
     u32 value = readl(addr);
@@ -66,30 +58,29 @@ void set_lctrl_flags(hdmi_lcdc lcdc, const device_lcdc_timing_params& timing)
     writel(value | LCTRL_FORMAT_RGB, reg(lcdc, LCTRL));
 }
 
+// The record comes from the caller: each value is cut to its field, so that
+// none spills into its neighbour.
 void set_timing(hdmi_lcdc lcdc, const device_lcdc_timing_params& timing)
 {
-    writel(halves(timing.lpw, timing.lpc), reg(lcdc, LHTIME1));
-    writel(halves(timing.lswc, timing.lewc), reg(lcdc, LHTIME2));
-    writel(field_value(LCDC_UPPER_SHIFT, LVTIME1_FPW_WIDTH, timing.fpw) | field_value(0, LCDC_COUNT_WIDTH, timing.flc),
-           reg(lcdc, LVTIME1));
-    writel(halves(timing.fswc, timing.fewc), reg(lcdc, LVTIME2));
-    writel(halves(timing.fpw2, timing.flc2), reg(lcdc, LVTIME3));
-    writel(halves(timing.fswc2, timing.fewc2), reg(lcdc, LVTIME4));
+    writel(LHTIME1_LPW.put(timing.lpw) | LHTIME1_LPC.put(timing.lpc), reg(lcdc, LHTIME1));
+    writel(LHTIME2_LSWC.put(timing.lswc) | LHTIME2_LEWC.put(timing.lewc), reg(lcdc, LHTIME2));
+    writel(LVTIME1_FPW.put(timing.fpw) | LVTIME1_FLC.put(timing.flc), reg(lcdc, LVTIME1));
+    writel(LVTIME2_FSWC.put(timing.fswc) | LVTIME2_FEWC.put(timing.fewc), reg(lcdc, LVTIME2));
+    writel(LVTIME3_FPW2.put(timing.fpw2) | LVTIME3_FLC2.put(timing.flc2), reg(lcdc, LVTIME3));
+    writel(LVTIME4_FSWC2.put(timing.fswc2) | LVTIME4_FEWC2.put(timing.fewc2), reg(lcdc, LVTIME4));
     u32 lvtime1 = readl(reg(lcdc, LVTIME1));
-    writel(lvtime1 | field_value(LVTIME1_VDF_SHIFT, LVTIME1_VD_WIDTH, timing.vdf) |
-               field_value(LVTIME1_VDB_SHIFT, LVTIME1_VD_WIDTH, timing.vdb),
-           reg(lcdc, LVTIME1));
+    writel(lvtime1 | LVTIME1_VDF.put(timing.vdf) | LVTIME1_VDB.put(timing.vdb), reg(lcdc, LVTIME1));
 }
 
 void set_display_size(hdmi_lcdc lcdc, const device_lcdc_timing_params& timing)
 {
     // The counts as the controller holds them.
-    u32 width = field_value(0, LCDC_COUNT_WIDTH, timing.lpc) + 1;
+    u32 width = LHTIME1_LPC.cut(timing.lpc) + 1;
     // Only dp exactly 1 halves the width; LCTRL takes dp's bit 0 alone.
     if (timing.dp == 1)
         width >>= 1;
-    u32 height = field_value(0, LCDC_COUNT_WIDTH, timing.flc) + 1;
-    writel(halves(height, width), reg(lcdc, LDS));
+    u32 height = LVTIME1_FLC.cut(timing.flc) + 1;
+    writel(LDS_HEIGHT.put(height) | LDS_WIDTH.put(width), reg(lcdc, LDS));
 }
 
 // Interlaced output (ni 0) needs the image layers fetched interlaced too.

@@ -18,11 +18,12 @@ struct InfoFrame {
     unsigned shifted_byte;  // the data byte held shifted right by 3, 0 for none
 };
 
-constexpr InfoFrame AVI_INFOFRAME = {0x82 + 0x02 + 0x0D, TX_AVI_INFOFRAME_DATA, TX_AVI_INFOFRAME_LENGTH,
-                                     TX_AVI_INFOFRAME_CHECKSUM, 0};
+constexpr InfoFrame AVI_INFOFRAME = {TX_AVI_INFOFRAME_TYPE + TX_AVI_INFOFRAME_VERSION + TX_AVI_INFOFRAME_LENGTH,
+                                     TX_AVI_INFOFRAME_DATA, TX_AVI_INFOFRAME_LENGTH, TX_AVI_INFOFRAME_CHECKSUM, 0};
 // Audio byte 5 (level shift, down-mix inhibit) is held from bit 0.
-constexpr InfoFrame AUDIO_INFOFRAME = {0x84 + 0x01 + 0x0A, TX_AUDIO_INFOFRAME_DATA, TX_AUDIO_INFOFRAME_LENGTH,
-                                       TX_AUDIO_INFOFRAME_CHECKSUM, 5};
+constexpr InfoFrame AUDIO_INFOFRAME = {
+    TX_AUDIO_INFOFRAME_TYPE + TX_AUDIO_INFOFRAME_VERSION + TX_AUDIO_INFOFRAME_LENGTH, TX_AUDIO_INFOFRAME_DATA,
+    TX_AUDIO_INFOFRAME_LENGTH, TX_AUDIO_INFOFRAME_CHECKSUM, TX_AUI_SHIFTED_BYTE};
 
 // CEA-861: every byte of the frame, header, data and checksum, sums to 0
 // modulo 256.
@@ -32,7 +33,7 @@ void update_checksum(const InfoFrame& frame)
     for (unsigned n = 1; n <= frame.length; ++n) {
         u8 data = readb(infoframe_byte(frame.data, n));
         if (n == frame.shifted_byte)
-            data = static_cast<u8>(data << 3);
+            data = static_cast<u8>(data << TX_AUI_BYTE5_SHIFT);
         sum = static_cast<u8>(sum + data);
     }
     writeb(static_cast<u8>(0x100 - sum), frame.checksum);
@@ -67,22 +68,22 @@ int hdmi_set_pixel_limit(PixelLimit limit)
 
 void hdmi_set_video_mode(device_video_params params)
 {
-    write_image(TX_H_BLANK, params.HBlank, 2);
-    write_image(TX_V_BLANK, params.VBlank, 3);
-    write_image(TX_HV_LINE, params.HVLine, 3);
+    write_image(TX_H_BLANK, params.HBlank, TX_H_BLANK_BYTES);
+    write_image(TX_V_BLANK, params.VBlank, TX_V_BLANK_BYTES);
+    write_image(TX_HV_LINE, params.HVLine, TX_HV_LINE_BYTES);
     writeb(params.polarity, TX_SYNC_POLARITY);
-    write_image(TX_H_SYNC_GEN, params.HSYNCGEN, 3);
-    write_image(TX_V_SYNC_GEN1, params.VSYNCGEN, 3);
+    write_image(TX_H_SYNC_GEN, params.HSYNCGEN, TX_H_SYNC_GEN_BYTES);
+    write_image(TX_V_SYNC_GEN1, params.VSYNCGEN, TX_V_SYNC_GEN_BYTES);
     writeb(params.interlaced, TX_INTERLACE);
     if (params.interlaced) {
-        write_image(TX_V_BLANK_F, params.VBLANK_F, 3);
-        write_image(TX_V_SYNC_GEN2, params.VSYNCGEN2, 3);
-        write_image(TX_V_SYNC_GEN3, params.VSYNCGEN3, 3);
+        write_image(TX_V_BLANK_F, params.VBLANK_F, TX_V_BLANK_F_BYTES);
+        write_image(TX_V_SYNC_GEN2, params.VSYNCGEN2, TX_V_SYNC_GEN_BYTES);
+        write_image(TX_V_SYNC_GEN3, params.VSYNCGEN3, TX_V_SYNC_GEN_BYTES);
     } else {
         // A progressive mode has no second field: the record's values are not used.
-        write_image(TX_V_BLANK_F, TX_V_BLANK_F_PROGRESSIVE, 3);
-        write_image(TX_V_SYNC_GEN2, TX_V_SYNC_GEN_PROGRESSIVE, 3);
-        write_image(TX_V_SYNC_GEN3, TX_V_SYNC_GEN_PROGRESSIVE, 3);
+        write_image(TX_V_BLANK_F, TX_V_BLANK_F_PROGRESSIVE, TX_V_BLANK_F_BYTES);
+        write_image(TX_V_SYNC_GEN2, TX_V_SYNC_GEN_PROGRESSIVE, TX_V_SYNC_GEN_BYTES);
+        write_image(TX_V_SYNC_GEN3, TX_V_SYNC_GEN_PROGRESSIVE, TX_V_SYNC_GEN_BYTES);
     }
     if (params.repetition) {
         set_bits8(TX_PIXEL_CONTROL, TX_PIXEL_REPETITION_TWICE);

@@ -25,23 +25,17 @@ struct Field {
     constexpr uint32_t mask() const { return max() << shift; }
     // The field's value in a register's value.
     constexpr uint32_t get(uint32_t reg) const { return (reg & mask()) >> shift; }
+    // A value from outside as the field holds it: cut to its width.
+    constexpr uint32_t cut(uint32_t value) const { return value & max(); }
     // A value from outside placed in the field, cut to its width so that it
     // never spills into a neighbouring field.
-    constexpr uint32_t put(uint32_t value) const { return (value & max()) << shift; }
+    constexpr uint32_t put(uint32_t value) const { return cut(value) << shift; }
     // A named value of the field, checked when the driver is compiled.
     consteval uint32_t value(uint32_t value) const
     {
         return value <= max() ? value << shift : field_value_does_not_fit();
     }
 };
-
-// A field of width bits starting at shift, e.g. bits 6..5 are field(5, 2).
-constexpr uint32_t field_mask(unsigned shift, unsigned width) { return ((1u << width) - 1u) << shift; }
-
-constexpr uint32_t field_value(unsigned shift, unsigned width, uint32_t value)
-{
-    return (value << shift) & field_mask(shift, width);
-}
 
 // Byte n (0 = bits 7..0) of a register image.
 constexpr uint8_t image_byte(uint32_t image, unsigned n) { return static_cast<uint8_t>(image >> (8 * n)); }
@@ -115,47 +109,66 @@ inline constexpr uint8_t TX_MODE_SELECT_DVI = 1;
 inline constexpr uint8_t TX_MODE_SELECT_HDMI = 2;
 inline constexpr uint8_t TX_MODE_SELECT_HDMI_BIT = bit(1);  // tested: HDMI mode in force
 
-// Timing generator: first byte of each multi-byte image.
-inline constexpr uint32_t TX_H_BLANK = 0xF02550A0;     // 2 bytes
-inline constexpr uint32_t TX_V_BLANK = 0xF02550B0;     // 3 bytes
-inline constexpr uint32_t TX_HV_LINE = 0xF02550C0;     // 3 bytes
-inline constexpr uint32_t TX_SYNC_POLARITY = 0xF02550E4;
-inline constexpr uint32_t TX_INTERLACE = 0xF02550E8;
-inline constexpr uint32_t TX_V_BLANK_F = 0xF0255110;   // 3 bytes
-inline constexpr uint32_t TX_H_SYNC_GEN = 0xF0255120;  // 3 bytes
-inline constexpr uint32_t TX_V_SYNC_GEN1 = 0xF0255130; // 3 bytes
-inline constexpr uint32_t TX_V_SYNC_GEN2 = 0xF0255140; // 3 bytes
-inline constexpr uint32_t TX_V_SYNC_GEN3 = 0xF0255150; // 3 bytes
+// Timing generator: each multi-byte image from its first register, H counts
+// in pixel clocks, V counts in lines.
 inline constexpr uint32_t TX_REG_STRIDE = 4;
-// Fields of the timing generator images (H counts in pixel clocks, V in lines).
-// V_BLANK: the lines of the frame (of field 1 when interlaced) and its blanking lines.
+
+inline constexpr uint32_t TX_H_BLANK = 0xF02550A0;  // H blanking
+inline constexpr unsigned TX_H_BLANK_BYTES = 2;
+
+// The lines of the frame (of field 1 when interlaced) and its blanking lines.
+inline constexpr uint32_t TX_V_BLANK = 0xF02550B0;
+inline constexpr unsigned TX_V_BLANK_BYTES = 3;
 inline constexpr Field TX_V_BLANK_LINES{0, 11};
 inline constexpr Field TX_V_BLANK_BLANKING{11, 11};
-// HV_LINE: V total and H total of the frame.
+
+// V total and H total of the frame.
+inline constexpr uint32_t TX_HV_LINE = 0xF02550C0;
+inline constexpr unsigned TX_HV_LINE_BYTES = 3;
 inline constexpr Field TX_HV_LINE_V_TOTAL{0, 12};
 inline constexpr Field TX_HV_LINE_H_TOTAL{12, 12};
-// H_SYNC_GEN: sync start (front porch - 2), sync end (front porch + sync - 2)
-// and the negative horizontal sync.
+
+inline constexpr uint32_t TX_SYNC_POLARITY = 0xF02550E4;
+inline constexpr uint8_t TX_SYNC_POLARITY_NEGATIVE = bit(0);  // negative vertical (and horizontal) sync
+
+inline constexpr uint32_t TX_INTERLACE = 0xF02550E8;
+
+// Where field 2's active lines start, and V total.
+inline constexpr uint32_t TX_V_BLANK_F = 0xF0255110;
+inline constexpr unsigned TX_V_BLANK_F_BYTES = 3;
+inline constexpr Field TX_V_BLANK_F_START{0, 11};
+inline constexpr Field TX_V_BLANK_F_TOTAL{11, 12};
+
+// Sync start (front porch - 2), sync end (front porch + sync - 2) and the
+// negative horizontal sync.
+inline constexpr uint32_t TX_H_SYNC_GEN = 0xF0255120;
+inline constexpr unsigned TX_H_SYNC_GEN_BYTES = 3;
 inline constexpr Field TX_H_SYNC_GEN_START{0, 10};
 inline constexpr Field TX_H_SYNC_GEN_END{10, 10};
 inline constexpr uint32_t TX_H_SYNC_GEN_NEGATIVE = bit(20);
 inline constexpr unsigned TX_H_SYNC_GEN_OFFSET = 2;
+
 // V_SYNC_GEN1/2: the line where the vertical sync starts (field 1: the front
 // porch; field 2: from the start of field 1) and where it ends; V_SYNC_GEN3:
 // the same pair in pixel clocks, where in its line field 2's sync starts and ends.
+inline constexpr uint32_t TX_V_SYNC_GEN1 = 0xF0255130;
+inline constexpr uint32_t TX_V_SYNC_GEN2 = 0xF0255140;
+inline constexpr uint32_t TX_V_SYNC_GEN3 = 0xF0255150;
+inline constexpr unsigned TX_V_SYNC_GEN_BYTES = 3;
 inline constexpr Field TX_V_SYNC_GEN_END{0, 12};
 inline constexpr Field TX_V_SYNC_GEN_START{12, 12};
-// V_BLANK_F: where field 2's active lines start, and V total.
-inline constexpr Field TX_V_BLANK_F_START{0, 11};
-inline constexpr Field TX_V_BLANK_F_TOTAL{11, 12};
-inline constexpr uint8_t TX_SYNC_POLARITY_NEGATIVE = bit(0);  // negative vertical (and horizontal) sync
+
 // The second-field generators of a progressive mode.
 inline constexpr uint32_t TX_V_BLANK_F_PROGRESSIVE = 0x000000;
 inline constexpr uint32_t TX_V_SYNC_GEN_PROGRESSIVE = 0x001001;  // bytes 0x01, 0x10, 0x00
 
 // ---- transmitter: audio packets and clock regeneration (8-bit) ----
 inline constexpr uint32_t TX_AUDIO_PACKET_CONTROL = 0xF0255160;
-inline constexpr Field TX_AUDIO_PACKET_TYPE{5, 2};    // 0 sample, 1 DSD, 2 HBR, 3 DST
+inline constexpr Field TX_AUDIO_PACKET_TYPE{5, 2};
+inline constexpr uint8_t TX_AUDIO_PACKET_SAMPLE = TX_AUDIO_PACKET_TYPE.value(0);
+inline constexpr uint8_t TX_AUDIO_PACKET_ONE_BIT = TX_AUDIO_PACKET_TYPE.value(1);  // DSD
+inline constexpr uint8_t TX_AUDIO_PACKET_HBR = TX_AUDIO_PACKET_TYPE.value(2);
+inline constexpr uint8_t TX_AUDIO_PACKET_DST = TX_AUDIO_PACKET_TYPE.value(3);
 inline constexpr Field TX_AUDIO_PACKET_LAYOUT{0, 5};  // bit 4 above two channels, one bit per pair
 inline constexpr Field TX_AUDIO_PACKET_PAIRS{0, 4};   // the layout's bits for the pairs of channels
 
@@ -163,7 +176,9 @@ inline constexpr uint32_t TX_CLOCK_REGEN_CONTROL = 0xF0255180;
 inline constexpr uint8_t TX_CLOCK_REGEN_ON = 4;
 inline constexpr uint8_t TX_CLOCK_REGEN_OFF = 0;
 
-inline constexpr uint32_t TX_CLOCK_REGEN_N = 0xF02551A0;  // 3 bytes, N bits 7:0 first
+inline constexpr uint32_t TX_CLOCK_REGEN_N = 0xF02551A0;  // N bits 7:0 first
+inline constexpr unsigned TX_CLOCK_REGEN_N_BYTES = 3;
+inline constexpr Field TX_CLOCK_REGEN_N_VALUE{0, 20};
 
 // ---- transmitter: General Control Packet (8-bit) ----
 inline constexpr uint32_t TX_GCP_CONTROL = 0xF02551C0;
@@ -180,14 +195,19 @@ inline constexpr Field TX_GCP_CD{0, 4};  // colour depth
 inline constexpr uint8_t TX_GCP_CD_24 = TX_GCP_CD.value(4);
 inline constexpr uint8_t TX_GCP_CD_30 = TX_GCP_CD.value(5);
 inline constexpr uint8_t TX_GCP_CD_36 = TX_GCP_CD.value(6);
+inline constexpr uint8_t TX_GCP_CD_48 = TX_GCP_CD.value(7);
 
 // ---- transmitter: InfoFrames (8-bit) ----
+// The transmitter sends each frame's header (type, version, length) itself;
+// its checksum and data bytes are registers.
 inline constexpr uint8_t TX_INFOFRAME_SEND = 2;
 inline constexpr uint8_t TX_INFOFRAME_OFF = 0;
 
 inline constexpr uint32_t TX_AVI_INFOFRAME_CONTROL = 0xF0255300;
 inline constexpr uint32_t TX_AVI_INFOFRAME_CHECKSUM = 0xF0255310;
 inline constexpr uint32_t TX_AVI_INFOFRAME_DATA = 0xF0255320;  // byte 1; byte n at + 4*(n-1)
+inline constexpr uint8_t TX_AVI_INFOFRAME_TYPE = 0x82;
+inline constexpr uint8_t TX_AVI_INFOFRAME_VERSION = 2;
 inline constexpr unsigned TX_AVI_INFOFRAME_LENGTH = 13;
 
 // Address of InfoFrame data byte n (1-based) of the frame whose byte 1 is at base.
@@ -225,6 +245,8 @@ inline constexpr uint8_t AVI_PR_TWICE = AVI_PR.value(1);
 inline constexpr uint32_t TX_AUDIO_INFOFRAME_CONTROL = 0xF0255360;
 inline constexpr uint32_t TX_AUDIO_INFOFRAME_CHECKSUM = 0xF0255370;
 inline constexpr uint32_t TX_AUDIO_INFOFRAME_DATA = 0xF0255380;  // byte 1; byte n at + 4*(n-1)
+inline constexpr uint8_t TX_AUDIO_INFOFRAME_TYPE = 0x84;
+inline constexpr uint8_t TX_AUDIO_INFOFRAME_VERSION = 1;
 inline constexpr unsigned TX_AUDIO_INFOFRAME_LENGTH = 10;
 
 // Audio InfoFrame data bytes, as CEA-861 lays them out.
@@ -238,6 +260,8 @@ inline constexpr uint32_t TX_AUI_BYTE4 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA,
 // Data byte 5 as the frame carries it: down-mix inhibit and level shift; the
 // transmitter sends its register's bits 4:0 there shifted up by 3.
 inline constexpr uint32_t TX_AUI_BYTE5 = infoframe_byte(TX_AUDIO_INFOFRAME_DATA, 5);
+inline constexpr unsigned TX_AUI_SHIFTED_BYTE = 5;
+inline constexpr unsigned TX_AUI_BYTE5_SHIFT = 3;
 inline constexpr uint8_t AUI_DM_INH = bit(7);
 inline constexpr Field AUI_LSV{3, 4};
 
@@ -314,19 +338,6 @@ inline constexpr uint32_t LCDC0_BASE = 0xF0200000;
 inline constexpr uint32_t LCDC1_BASE = 0xF0204000;
 
 inline constexpr uint32_t LCTRL = 0x00;
-inline constexpr uint32_t LCLKDIV = 0x08;
-inline constexpr uint32_t LHTIME1 = 0x0C;
-inline constexpr uint32_t LHTIME2 = 0x10;
-inline constexpr uint32_t LVTIME1 = 0x14;
-inline constexpr uint32_t LVTIME2 = 0x18;
-inline constexpr uint32_t LVTIME3 = 0x1C;
-inline constexpr uint32_t LVTIME4 = 0x20;
-inline constexpr uint32_t LDS = 0x4C;
-inline constexpr uint32_t LSTATUS = 0x50;
-inline constexpr uint32_t LI0C = 0x78;
-inline constexpr uint32_t LI1C = 0xB0;
-inline constexpr uint32_t LI2C = 0xE8;
-
 inline constexpr uint32_t LCTRL_EN = bit(0);
 inline constexpr uint32_t LCTRL_STN = bit(5);
 inline constexpr uint32_t LCTRL_TFT = bit(6);
@@ -343,16 +354,45 @@ inline constexpr Field LCTRL_FORMAT{16, 4};
 inline constexpr uint32_t LCTRL_FORMAT_RGB = LCTRL_FORMAT.value(12);
 inline constexpr uint32_t LCTRL_FORMAT_YCBCR = LCTRL_FORMAT.value(8);
 
-// Timing fields: LHTIME1, LHTIME2 and LVTIME2 to LVTIME4 hold two 16-bit
-// counts; LVTIME1 holds flc in bits 15..0, fpw in 21..16, vdf in 26..22 and
-// vdb in 31..27; LDS the width in bits 15..0 and the height in 31..16.
-inline constexpr unsigned LCDC_COUNT_WIDTH = 16;
-inline constexpr unsigned LCDC_UPPER_SHIFT = 16;
-inline constexpr unsigned LVTIME1_FPW_WIDTH = 6;
-inline constexpr unsigned LVTIME1_VDF_SHIFT = 22;
-inline constexpr unsigned LVTIME1_VDB_SHIFT = 27;
-inline constexpr unsigned LVTIME1_VD_WIDTH = 5;
-
+inline constexpr uint32_t LCLKDIV = 0x08;
 inline constexpr uint32_t LCLKDIV_VALUE = 0x80000000;
+
+// Horizontal timing, in pixel clocks, each count one less than it stands for.
+inline constexpr uint32_t LHTIME1 = 0x0C;
+inline constexpr Field LHTIME1_LPW{16, 16};  // sync width
+inline constexpr Field LHTIME1_LPC{0, 16};   // active pixels
+inline constexpr uint32_t LHTIME2 = 0x10;
+inline constexpr Field LHTIME2_LSWC{16, 16};  // back porch
+inline constexpr Field LHTIME2_LEWC{0, 16};   // front porch
+
+// Vertical timing, in lines (half lines when interlaced), each count one less
+// than it stands for: LVTIME1 and LVTIME2 for the first field, LVTIME3 and
+// LVTIME4 for the second; LVTIME1 also holds vdb and vdf.
+inline constexpr uint32_t LVTIME1 = 0x14;
+inline constexpr Field LVTIME1_VDB{27, 5};
+inline constexpr Field LVTIME1_VDF{22, 5};
+inline constexpr Field LVTIME1_FPW{16, 6};  // sync lines
+inline constexpr Field LVTIME1_FLC{0, 16};  // active lines
+inline constexpr uint32_t LVTIME2 = 0x18;
+inline constexpr Field LVTIME2_FSWC{16, 16};  // back porch
+inline constexpr Field LVTIME2_FEWC{0, 16};   // front porch
+inline constexpr uint32_t LVTIME3 = 0x1C;
+inline constexpr Field LVTIME3_FPW2{16, 16};
+inline constexpr Field LVTIME3_FLC2{0, 16};
+inline constexpr uint32_t LVTIME4 = 0x20;
+inline constexpr Field LVTIME4_FSWC2{16, 16};
+inline constexpr Field LVTIME4_FEWC2{0, 16};
+
+// The display size, in pixels and lines.
+inline constexpr uint32_t LDS = 0x4C;
+inline constexpr Field LDS_HEIGHT{16, 16};
+inline constexpr Field LDS_WIDTH{0, 16};
+
+inline constexpr uint32_t LSTATUS = 0x50;
 inline constexpr uint32_t LSTATUS_BUSY = bit(30);
+
+// The image layers' control registers.
+inline constexpr uint32_t LI0C = 0x78;
+inline constexpr uint32_t LI1C = 0xB0;
+inline constexpr uint32_t LI2C = 0xE8;
 inline constexpr uint32_t LIxC_INTERLACE = bit(31);
