@@ -7,6 +7,7 @@
 
 #include "lib/hdmi/libhdmi.h"
 #include "library_fixture.h"
+#include "modules/hdmi/regs-hdmi.h"
 
 using sim::PhyBus;
 using test::bytes_of;
@@ -191,7 +192,7 @@ TEST_F(VideoTest, EveryFormatIsProgrammedWithItsCeaTimingAndAPixelClockThePhyKno
         EXPECT_EQ(timing.AVI_VIC, t.vic_4_3) << format;
         EXPECT_EQ(timing.AVI_VIC_16_9, t.vic_16_9) << format;
         EXPECT_EQ(timing.HBlank, static_cast<uint32_t>(t.h_total - t.h_active)) << format;
-        EXPECT_EQ(timing.HVLine, static_cast<uint32_t>(t.h_total << 12 | t.v_total)) << format;
+        EXPECT_EQ(timing.HVLine, TX_HV_LINE_H_TOTAL.put(t.h_total) | TX_HV_LINE_V_TOTAL.put(t.v_total)) << format;
         EXPECT_TRUE(phy().ready()) << format;
     }
 }

@@ -160,7 +160,7 @@ inline constexpr Field TX_V_SYNC_GEN_START{12, 12};
 
 // The second-field generators of a progressive mode.
 inline constexpr uint32_t TX_V_BLANK_F_PROGRESSIVE = 0x000000;
-inline constexpr uint32_t TX_V_SYNC_GEN_PROGRESSIVE = 0x001001;  // bytes 0x01, 0x10, 0x00
+inline constexpr uint32_t TX_V_SYNC_GEN_PROGRESSIVE = TX_V_SYNC_GEN_START.value(1) | TX_V_SYNC_GEN_END.value(1);
 
 // ---- transmitter: audio packets and clock regeneration (8-bit) ----
 inline constexpr uint32_t TX_AUDIO_PACKET_CONTROL = 0xF0255160;
@@ -349,7 +349,9 @@ inline constexpr uint32_t LCTRL_IP = bit(12);
 inline constexpr uint32_t LCTRL_IH = bit(13);
 inline constexpr uint32_t LCTRL_IV = bit(14);
 inline constexpr uint32_t LCTRL_ID = bit(15);
-inline constexpr uint32_t LCTRL_FLAGS_MASK = 0xF3E0;  // bits 15..12 and 9..5
+// The flags of a timing record, bits 15..12 and 9..5.
+inline constexpr uint32_t LCTRL_FLAGS_MASK = LCTRL_ID | LCTRL_IV | LCTRL_IH | LCTRL_IP | LCTRL_DP | LCTRL_NI | LCTRL_TV |
+                                             LCTRL_TFT | LCTRL_STN;
 inline constexpr Field LCTRL_FORMAT{16, 4};
 inline constexpr uint32_t LCTRL_FORMAT_RGB = LCTRL_FORMAT.value(12);
 inline constexpr uint32_t LCTRL_FORMAT_YCBCR = LCTRL_FORMAT.value(8);
