@@ -28,39 +28,42 @@ constexpr bool indexes(const std::array<T, N>&, u32 index)
 constexpr std::array<u32, 7> ACR_N_params = {4096, 6272, 12544, 25088, 6144, 12288, 24576};
 
 struct CUVSampleFreq {
-    u8 code;  // channel-status byte 3 bits 3:0
+    u8 code;  // channel-status byte 3, its sample frequency field
     u32 rate;  // Hz, for the SoC's audio clocks
 };
 constexpr std::array<CUVSampleFreq, 7> CUV_SAMPLE_FREQ = {{
-    {0x3, 32000},
-    {0x0, 44100},
-    {0x8, 88200},
-    {0xC, 176400},
-    {0x2, 48000},
-    {0xA, 96000},
-    {0xE, 192000},
+    {CS_SAMPLE_FREQ.value(0x3), 32000},
+    {CS_SAMPLE_FREQ.value(0x0), 44100},
+    {CS_SAMPLE_FREQ.value(0x8), 88200},
+    {CS_SAMPLE_FREQ.value(0xC), 176400},
+    {CS_SAMPLE_FREQ.value(0x2), 48000},
+    {CS_SAMPLE_FREQ.value(0xA), 96000},
+    {CS_SAMPLE_FREQ.value(0xE), 192000},
 }};
 
-// Channel-status byte 4 bits 3:0 for each CUVWordLength.
-constexpr std::array<u8, 12> CUV_WORD_LENGTH = {0x0, 0x2, 0x4, 0x8, 0xA, 0xC, 0x1, 0x3, 0x5, 0x9, 0xB, 0xD};
+// Channel-status byte 4, its word length field, for each CUVWordLength.
+constexpr std::array<u8, 12> CUV_WORD_LENGTH = {
+    CS_WORD_LENGTH.value(0x0), CS_WORD_LENGTH.value(0x2), CS_WORD_LENGTH.value(0x4), CS_WORD_LENGTH.value(0x8),
+    CS_WORD_LENGTH.value(0xA), CS_WORD_LENGTH.value(0xC), CS_WORD_LENGTH.value(0x1), CS_WORD_LENGTH.value(0x3),
+    CS_WORD_LENGTH.value(0x5), CS_WORD_LENGTH.value(0x9), CS_WORD_LENGTH.value(0xB), CS_WORD_LENGTH.value(0xD)};
 
 // The Audio InfoFrame's CEA-861 sample frequency code for each SamplingFreq.
 constexpr std::array<u8, 7> AUI_SAMPLE_FREQ = {AUI_SF.value(1), AUI_SF.value(2), AUI_SF.value(4), AUI_SF.value(6),
                                                AUI_SF.value(3), AUI_SF.value(5), AUI_SF.value(7)};
 
 struct ChannelLayout {
-    u8 packet;     // TX_AUDIO_PACKET_CONTROL bits 4:0: bit 4 above two channels, one bit per pair
-    u8 aui_count;  // Audio InfoFrame byte 1: channel count - 1
+    u8 packet;     // TX_AUDIO_PACKET_CONTROL's layout
+    u8 aui_count;  // Audio InfoFrame byte 1: channel count - 1, coding type 0
 };
 // Indexed by ChannelNum - CH_2.
 constexpr std::array<ChannelLayout, 7> CHANNEL_LAYOUT = {{
-    {0x01, 1},
-    {0x13, 2},
-    {0x13, 3},
-    {0x17, 4},
-    {0x17, 5},
-    {0x1F, 6},
-    {0x1F, 7},
+    {TX_AUDIO_PACKET_PAIRS.value(0x1), AUI_CC.value(1)},
+    {TX_AUDIO_PACKET_LAYOUT_1 | TX_AUDIO_PACKET_PAIRS.value(0x3), AUI_CC.value(2)},
+    {TX_AUDIO_PACKET_LAYOUT_1 | TX_AUDIO_PACKET_PAIRS.value(0x3), AUI_CC.value(3)},
+    {TX_AUDIO_PACKET_LAYOUT_1 | TX_AUDIO_PACKET_PAIRS.value(0x7), AUI_CC.value(4)},
+    {TX_AUDIO_PACKET_LAYOUT_1 | TX_AUDIO_PACKET_PAIRS.value(0x7), AUI_CC.value(5)},
+    {TX_AUDIO_PACKET_LAYOUT_1 | TX_AUDIO_PACKET_PAIRS.value(0xF), AUI_CC.value(6)},
+    {TX_AUDIO_PACKET_LAYOUT_1 | TX_AUDIO_PACKET_PAIRS.value(0xF), AUI_CC.value(7)},
 }};
 
 // I2S_FORMAT field codes, indexed by the I2SParameter enumerations.

@@ -169,8 +169,9 @@ inline constexpr uint8_t TX_AUDIO_PACKET_SAMPLE = TX_AUDIO_PACKET_TYPE.value(0);
 inline constexpr uint8_t TX_AUDIO_PACKET_ONE_BIT = TX_AUDIO_PACKET_TYPE.value(1);  // DSD
 inline constexpr uint8_t TX_AUDIO_PACKET_HBR = TX_AUDIO_PACKET_TYPE.value(2);
 inline constexpr uint8_t TX_AUDIO_PACKET_DST = TX_AUDIO_PACKET_TYPE.value(3);
-inline constexpr Field TX_AUDIO_PACKET_LAYOUT{0, 5};  // bit 4 above two channels, one bit per pair
-inline constexpr Field TX_AUDIO_PACKET_PAIRS{0, 4};   // the layout's bits for the pairs of channels
+inline constexpr Field TX_AUDIO_PACKET_LAYOUT{0, 5};      // the layout bit and the pairs sent
+inline constexpr uint8_t TX_AUDIO_PACKET_LAYOUT_1 = bit(4);  // HDMI sample packet layout 1: above two channels
+inline constexpr Field TX_AUDIO_PACKET_PAIRS{0, 4};       // one bit for each pair of channels
 
 inline constexpr uint32_t TX_CLOCK_REGEN_CONTROL = 0xF0255180;
 inline constexpr uint8_t TX_CLOCK_REGEN_ON = 4;
