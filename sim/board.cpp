@@ -156,7 +156,9 @@ void Board::clear()
     spdif_receiver_.reset();
     for (auto& lcdc : lcdcs_)
         lcdc.reset();
-    registers_.reset();
+    // Kept for the next boot: the rows are the same on every board.
+    if (registers_)
+        registers_->reset();
     interrupts_.clear();
     std::lock_guard lock(mutex_);
     log_.clear();
@@ -198,7 +200,8 @@ Board* Board::current_if_any() { return g_current.load(); }
 void Board::boot()
 {
     operation_faults_ = std::make_unique<OperationFaults>(config_.faults.fail_nth());
-    registers_ = std::make_unique<RegisterSpace>(soc_registers());
+    if (!registers_)
+        registers_ = std::make_unique<RegisterSpace>(soc_registers());
     registers_->set_logger([this](std::string text) { log(std::move(text)); });
     const bool stuck_busy = config_.faults.has("lcdc-stuck-busy");
     lcdcs_ = {std::make_unique<LcdController>(*registers_, LCDC0_BASE, "lcdc0", stuck_busy),

@@ -13,10 +13,16 @@ constexpr uintptr_t kWord = sizeof(uint64_t);
 
 // The words are copied as they lie, the sanitizers' redzones between the
 // module's globals included: this is the loader's view of the object, not
-// the program's, so neither AddressSanitizer nor ThreadSanitizer looks at it.
+// the program's, so neither AddressSanitizer nor ThreadSanitizer looks at it,
+// nor the fuzzer's coverage, which would count every word of every load.
 // Volatile keeps the compiler from making it a memcpy call, which the
 // sanitizers intercept.
-__attribute__((no_sanitize("address", "thread"))) void copy_words(volatile uint64_t* to,
+#if defined(__clang__)
+#define HDMI_SIM_LOADER_VIEW no_sanitize("address", "thread", "coverage")
+#else
+#define HDMI_SIM_LOADER_VIEW no_sanitize("address", "thread")
+#endif
+__attribute__((HDMI_SIM_LOADER_VIEW)) void copy_words(volatile uint64_t* to,
                                                                    const volatile uint64_t* from, size_t words)
 {
     for (size_t i = 0; i < words; ++i)

@@ -49,6 +49,22 @@ void RegisterSpace::declare(Row row)
     rows_.insert_or_assign(addr, State{std::move(row), reset});
 }
 
+void RegisterSpace::reset()
+{
+    std::lock_guard lock(mutex_);
+    for (auto& [addr, state] : rows_) {
+        Row& row = state.row;
+        row.read_hook = nullptr;
+        row.write_hook = nullptr;
+        row.watch = nullptr;
+        state.value = row.reset & width_mask(row.width);
+        state.touched = false;
+    }
+    update_ = nullptr;
+    logger_ = nullptr;
+    trace_.clear();
+}
+
 std::string RegisterSpace::misuse(uint32_t addr, uint8_t width, bool write) const
 {
     const char* op = write ? "write" : "read";

@@ -71,6 +71,10 @@ public:
 
     // Declares a register (again: replaces it) at its reset value.
     void declare(Row row);
+    // Back to the space as declared, at power-on: every register at its
+    // reset value and untouched, no hook, watch, update function or logger,
+    // an empty trace. Cheaper than declaring the rows again.
+    void reset();
 
     uint8_t read8(uint32_t addr);
     void write8(uint32_t addr, uint8_t value);

@@ -1,6 +1,7 @@
 // The simulated kernel and board that the module and the library run on.
 #include <signal.h>
 #include <fcntl.h>
+#include <linux/i2c-dev.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -72,9 +73,11 @@ nlohmann::json observe(sim::Board& board)
 TEST(BoardReboot, GivesWhatAFreshBootGives)
 {
     nlohmann::json fresh;
+    uint32_t fresh_control = 0;
     {
         sim::Board board(test::test_config());
         fresh = observe(board);
+        fresh_control = board.registers().read32(SOC_HDMI_CONTROL);
     }
     // A board used every way a run uses one, booted differently at first.
     sim::BoardConfig first = test::test_config(false);
@@ -90,10 +93,18 @@ TEST(BoardReboot, GivesWhatAFreshBootGives)
     board.raise_spdif_interrupt(0x01);
     board.hotplug().set_cable(false);
     sys::open("/dev/hpd", O_RDONLY);  // left open
+    const int ddc = sys::open("/dev/i2c-ddc", O_RDWR);  // left open after a read from offset 8
+    uint8_t offset = 8, bytes[16];
+    sys::ioctl(ddc, I2C_SLAVE, uintptr_t{0x50});
+    sys::write(ddc, &offset, 1);
+    sys::read(ddc, bytes, sizeof bytes);
     board.registers().poke(LCDC0_BASE, 0x1234);
+    board.registers().poke(LCDC1_BASE, 0x1234);  // the idle controller, which no boot touches
+    board.registers().on_read(SOC_HDMI_CONTROL, [](uint32_t) { return 0xAB; });  // a probe on the bus
 
     board.reboot(test::test_config());
     EXPECT_EQ(observe(board), fresh);
+    EXPECT_EQ(board.registers().read32(SOC_HDMI_CONTROL), fresh_control);
 }
 
 TEST_F(SimulatedKernel, BootPowersRegisteredDevicesUp)
