@@ -1,5 +1,7 @@
 #include "ddc_bus.h"
 
+#include <algorithm>
+
 #include "i2c_dev_file.h"
 
 namespace sim {
@@ -70,9 +72,24 @@ public:
     }
     uint8_t read_byte() override
     {
+        uint8_t byte = 0;
+        read_bytes({&byte, 1});
+        return byte;
+    }
+    // From the offset on, wrapping inside the segment.
+    void read_bytes(std::span<uint8_t> bytes) override
+    {
         std::lock_guard lock(sink_.mutex_);
-        size_t at = sink_.segment_ * kSegmentSize + offset_++;
-        return at < edid_.size() ? edid_[at] : 0xFF;
+        const size_t segment = sink_.segment_ * kSegmentSize;
+        for (auto out = bytes.begin(); out != bytes.end();) {
+            const size_t run = std::min<size_t>(bytes.end() - out, kSegmentSize - offset_);
+            const size_t at = segment + offset_;
+            const size_t stored = at < edid_.size() ? std::min(run, edid_.size() - at) : 0;
+            if (stored > 0)
+                out = std::copy_n(edid_.data() + at, stored, out);
+            out = std::fill_n(out, run - stored, uint8_t{0xFF});
+            offset_ = static_cast<uint8_t>(offset_ + run);
+        }
     }
     void stop() override {}
 

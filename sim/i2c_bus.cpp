@@ -2,6 +2,20 @@
 
 namespace sim {
 
+void I2cTarget::read_bytes(std::span<uint8_t> bytes)
+{
+    for (uint8_t& byte : bytes)
+        byte = read_byte();
+}
+
+size_t I2cTarget::write_bytes(std::span<const uint8_t> bytes)
+{
+    size_t acknowledged = 0;
+    while (acknowledged < bytes.size() && write_byte(bytes[acknowledged]))
+        ++acknowledged;
+    return acknowledged;
+}
+
 void I2cBus::attach(uint16_t addr, I2cTarget& target)
 {
     std::lock_guard lock(mutex_);
@@ -40,13 +54,11 @@ int I2cBus::run(I2cMessage& message, bool refused)
     if (refused || it == targets_.end() || !it->second->start(message.read))
         return ENXIO;
     I2cTarget& target = *it->second;
-    for (size_t i = 0; i < message.length; ++i) {
-        if (message.read)
-            message.data[i] = target.read_byte();
-        else if (!target.write_byte(message.data[i]))
-            return EIO;
+    if (message.read) {
+        target.read_bytes({message.data, message.length});
+        return 0;
     }
-    return 0;
+    return target.write_bytes({message.data, message.length}) == message.length ? 0 : EIO;
 }
 
 void I2cBus::stop()

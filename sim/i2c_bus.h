@@ -30,6 +30,14 @@ public:
     virtual uint8_t read_byte() = 0;
     // A stop condition, seen by every target on the bus.
     virtual void stop() = 0;
+
+    // The bytes of one message at once, as the bus clocks them a byte at a
+    // time: a target may serve them faster than byte by byte, never
+    // otherwise than it would byte by byte.
+    virtual void read_bytes(std::span<uint8_t> bytes);
+    // How many were acknowledged: the byte after them was not, and ended
+    // the message.
+    virtual size_t write_bytes(std::span<const uint8_t> bytes);
 };
 
 struct I2cMessage {

@@ -89,6 +89,33 @@ TEST_F(Ddc, EddcReadTakesTheSegmentAndOffsetItWasGiven)
     DDCClose();
 }
 
+// A read runs on from its offset: at the end of a segment it goes on from
+// the segment's start, past the sink's data it reads FF.
+TEST_F(Ddc, AReadWrapsInsideItsSegmentAndReadsFFPastTheData)
+{
+    const Bytes memory = numbered_blocks();
+    boot(Bytes(memory.begin(), memory.begin() + 3 * 128));
+    struct Case {
+        uint8_t segment, offset;
+        Bytes bytes;
+    };
+    ASSERT_EQ(DDCOpen(), 1);
+    for (const Case& c : {Case{0, 0xFE, {0x7F, 0x7F, 0x00, 0x00}}, Case{1, 0x7E, {0xBF, 0xBF, 0xFF, 0xFF}},
+                          Case{1, 0xFF, {0xFF, 0x80, 0x80, 0x81}}}) {
+        uint8_t bytes[4] = {};
+        EXPECT_EQ(EDDCRead(kSegmentPointer, c.segment, kEdidMemory, c.offset, 4, bytes), 1);
+        EXPECT_EQ(Bytes(bytes, bytes + 4), c.bytes) << "segment " << int{c.segment} << ", offset " << int{c.offset};
+    }
+    // Longer than the segment: round it and on again.
+    uint8_t longer[300] = {};
+    EXPECT_EQ(EDDCRead(kSegmentPointer, 0, kEdidMemory, 0x10, 300, longer), 1);
+    Bytes expected;
+    for (size_t i = 0; i < 300; ++i)
+        expected.push_back(memory[(0x10 + i) % 256]);
+    EXPECT_EQ(Bytes(longer, longer + 300), expected);
+    DDCClose();
+}
+
 TEST_F(Ddc, DdcReadReadsSegmentZeroFromTheOffset)
 {
     ASSERT_EQ(DDCOpen(), 1);
