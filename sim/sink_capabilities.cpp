@@ -7,6 +7,7 @@ namespace sim {
 namespace {
 
 constexpr size_t kBlockSize = 128;
+constexpr size_t kRevisionByte = 19;
 constexpr size_t kExtensionCountByte = 126;
 constexpr size_t kFirstDescriptor = 54;
 constexpr size_t kDescriptorSize = 18;
@@ -14,10 +15,12 @@ constexpr size_t kDescriptors = 4;
 constexpr uint8_t kRangeLimitsTag = 0xFD;
 
 constexpr uint8_t kCeaExtensionTag = 0x02;
+constexpr uint8_t kCeaDataBlocksRevision = 3;  // CEA-861-A and before have no data block collection
 constexpr uint8_t kCeaUnderscanBasicAudio = 0x40;
 constexpr uint8_t kCeaYcbcr444 = 0x20;
 constexpr uint8_t kCeaYcbcr422 = 0x10;
 constexpr unsigned kAudioBlock = 1, kVideoBlock = 2, kVendorBlock = 3;
+constexpr size_t kHdmiVsdbMinLength = 5;
 constexpr std::array<uint8_t, 3> kHdmiOui = {0x03, 0x0C, 0x00};  // IEEE 0x000C03, least significant first
 
 constexpr std::array<unsigned, 7> kSadRates = {32000, 44100, 48000, 88200, 96000, 176400, 192000};
@@ -46,19 +49,26 @@ DetailedTiming detailed_timing(Block d)
 
 bool is_timing(Block d) { return d[0] != 0 || d[1] != 0; }
 
+// E-EDID 1.4 adds 255 to a limit as byte 4 says, per direction (bits 1-0
+// vertical, 3-2 horizontal): 10 to the maximum, 11 to both. An E-EDID 1.3
+// block has the byte reserved.
+RangeLimits range_limits(Block d, uint8_t revision)
+{
+    unsigned offsets = revision >= 4 ? d[4] : 0;
+    auto max_offset = [&](unsigned shift) { return (offsets >> shift & 0x2) ? 255u : 0u; };
+    auto min_offset = [&](unsigned shift) { return (offsets >> shift & 0x3) == 0x3 ? 255u : 0u; };
+    return RangeLimits{d[5] + min_offset(0), d[6] + max_offset(0), d[7] + min_offset(2), d[8] + max_offset(2),
+                       d[9] * 10000u};
+}
+
 void read_base_block(Block base, SinkCapabilities& sink)
 {
     for (size_t i = 0; i < kDescriptors; ++i) {
         Block d = base + kFirstDescriptor + i * kDescriptorSize;
-        if (is_timing(d)) {
+        if (is_timing(d))
             sink.dtds.push_back(detailed_timing(d));
-        } else if (d[3] == kRangeLimitsTag) {
-            // E-EDID 1.4 offsets of 255 in byte 4; 0 there in 1.3.
-            unsigned v_offset_max = (d[4] & 0x02) ? 255 : 0, v_offset_min = (d[4] & 0x01) ? 255 : 0;
-            unsigned h_offset_max = (d[4] & 0x08) ? 255 : 0, h_offset_min = (d[4] & 0x04) ? 255 : 0;
-            sink.range_limits = RangeLimits{d[5] + v_offset_min, d[6] + v_offset_max, d[7] + h_offset_min,
-                                            d[8] + h_offset_max, d[9] * 10000u};
-        }
+        else if (d[3] == kRangeLimitsTag && !sink.range_limits)
+            sink.range_limits = range_limits(d, base[kRevisionByte]);
     }
 }
 
@@ -77,7 +87,8 @@ void read_data_block(unsigned tag, Block payload, size_t length, SinkCapabilitie
         }
         break;
     case kVendorBlock:
-        if (length < kHdmiOui.size() || payload[0] != kHdmiOui[0] || payload[1] != kHdmiOui[1] ||
+        // The first HDMI VSDB counts: the OUI and the source physical address at least.
+        if (sink.hdmi || length < kHdmiVsdbMinLength || payload[0] != kHdmiOui[0] || payload[1] != kHdmiOui[1] ||
             payload[2] != kHdmiOui[2])
             break;
         sink.hdmi = true;
@@ -103,7 +114,7 @@ void read_cea_extension(Block ext, SinkCapabilities& sink)
     sink.basic_audio = sink.basic_audio || (ext[3] & kCeaUnderscanBasicAudio) != 0;
     sink.ycbcr444 = sink.ycbcr444 || (ext[3] & kCeaYcbcr444) != 0;
     sink.ycbcr422 = sink.ycbcr422 || (ext[3] & kCeaYcbcr422) != 0;
-    for (size_t i = 4; i < dtd_start;) {
+    for (size_t i = 4; ext[1] >= kCeaDataBlocksRevision && i < dtd_start;) {
         size_t length = ext[i] & 0x1Fu;
         if (i + 1 + length > dtd_start)
             break;
