@@ -16,6 +16,7 @@
 #include "lib/hdmi/libhdmi.h"
 #include "lib/hpd/libhpd.h"
 #include "mode_detect.h"
+#include "output_bring_up.h"
 
 namespace {
 
@@ -24,9 +25,6 @@ std::atomic<int32_t> running{1};
 static_assert(std::atomic<int32_t>::is_always_lock_free, "the run flag is written by a signal handler");
 
 constexpr useconds_t kWaitStep = 100000;  // 100 ms
-
-constexpr uint32_t kSpeakers8Channels = 0x13;
-constexpr uint32_t kSpeakers6Channels = 0x0B;
 
 void sighandler(int sig)
 {
@@ -108,38 +106,13 @@ void report(const HDMIVideoParameter& video, const HDMIAudioParameter& audio)
     printf("\n");
 }
 
-// The framebuffer size for the format in force when no index was given.
-void default_framebuffer(const HDMIVideoParameter& video, int32_t* width, int32_t* height)
-{
-    for (int32_t i = 0; i < gHdmiVideoModeListNum; ++i) {
-        const HdmiVideoModeItem& item = gHdmiVideoModeList[i];
-        if (item.resolution == video.resolution && item.pixelAspectRatio == video.pixelAspectRatio) {
-            *width = item.xres;
-            *height = item.yres;
-            return;
-        }
-    }
-}
-
-void take_mode(int32_t index, HDMIVideoParameter* video, int32_t* width, int32_t* height)
-{
-    const HdmiVideoModeItem& item = gHdmiVideoModeList[index];
-    video->resolution = item.resolution;
-    video->pixelAspectRatio = item.pixelAspectRatio;
-    *width = item.xres;
-    *height = item.yres;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    HDMIVideoParameter video{HDMI, v1280x720p_60Hz, HDMI_CS_RGB, HDMI_CD_24, HDMI_COLORIMETRY_NO_DATA,
-                             HDMI_PIXEL_RATIO_16_9};
-    HDMIAudioParameter audio{I2S_PORT, HDMI_ASP, LPCM_FORMAT, CH_2, SF_44KHZ, WORD_16,
-                             {I2S_BPC_16, I2S_BASIC, I2S_64FS}};
-    int32_t fb_width = 0;
-    int32_t fb_height = 0;
+    OutputRequest request;
+    HDMIVideoParameter& video = request.video;
+    HDMIAudioParameter& audio = request.audio;
     gHdmiVideoModeListNum = static_cast<int32_t>(gHdmiVideoModeList.size());
     // Every line leaves as it is printed, also into a pipe or a log, and so in
     // order with the interrupt handler's direct write.
@@ -177,11 +150,7 @@ int main(int argc, char** argv)
     } else if (keyword(mode_arg, "dvi")) {
         video.mode = DVI;
     } else if (keyword(mode_arg, "auto")) {
-        video.mode = HDMI;
-        if (!EDIDHDMIModeSupport(&video)) {
-            printf("RX does not support HDMI mode.\n");
-            video.mode = DVI;
-        }
+        TakeSinkSignalling(&request);
     } else {
         printf("wrong param: video.mode\n");
         usage();
@@ -195,7 +164,7 @@ int main(int argc, char** argv)
         const char* res_arg = argv[2];
         if (keyword(res_arg, "auto")) {
             int32_t index = VideoModeDetect();
-            take_mode(index, &video, &fb_width, &fb_height);
+            TakeMode(index, &request);
             printf("<> Auto Detected: %s\n", gHdmiVideoModeList[index].name);
         } else {
             uint32_t index = read_index(res_arg);
@@ -204,11 +173,11 @@ int main(int argc, char** argv)
                 usage();
                 return -1;
             }
-            take_mode(static_cast<int32_t>(index), &video, &fb_width, &fb_height);
+            TakeMode(static_cast<int32_t>(index), &request);
             printf("video mode: %s\n", gHdmiVideoModeList[index].name);
         }
     } else {
-        default_framebuffer(video, &fb_width, &fb_height);
+        TakeDefaultFramebuffer(&request);
     }
 
     if (argc > 3) {
@@ -224,30 +193,8 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!HDMISetVideoMode(&video)) {
-        printf("fail to set video mode!!\n");
+    if (!StartOutput(request))
         return -1;
-    }
-
-    if (video.mode == HDMI) {
-        if (!HDMISetAudioMode(&audio)) {
-            printf("fail to set audio mode!!\n");
-            return -1;
-        }
-        if (audio.channelNum == CH_8)
-            HDMISetSpeakerAllocation(kSpeakers8Channels);
-        else if (audio.channelNum == CH_6)
-            HDMISetSpeakerAllocation(kSpeakers6Channels);
-    }
-
-    fb_resolution_set(fb_width, fb_height);
-    if (!HDMIStart()) {
-        // A run whose output never started is not reported as one that did.
-        printf("fail to start hdmi!!\n");
-        HDMIStop();
-        HDMIClose();
-        return -1;
-    }
     report(video, audio);
 
     while (running)
