@@ -401,6 +401,8 @@ std::vector<const Cea861Timing*> formats_with_timing(const LinkTiming& timing)
 
 }  // namespace
 
+const char* severity_text(Severity severity) { return severity == Severity::error ? "error" : "warning"; }
+
 std::vector<Finding> check_link(const LinkStream& link, const SinkCapabilities& sink)
 {
     Findings f;

@@ -20,6 +20,9 @@ struct Finding {
     bool operator==(const Finding&) const = default;
 };
 
+// "error" or "warning".
+const char* severity_text(Severity severity);
+
 std::vector<Finding> check_link(const LinkStream& link, const SinkCapabilities& sink);
 
 }  // namespace sim

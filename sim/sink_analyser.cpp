@@ -97,8 +97,6 @@ void write_stream(std::ostream& out, const LinkStream& link)
         out << "not sent\n";
 }
 
-const char* severity_text(Severity severity) { return severity == Severity::error ? "error" : "warning"; }
-
 }  // namespace
 
 SinkAnalyser::SinkAnalyser(Board& board, const std::vector<uint8_t>& edid)

@@ -27,6 +27,8 @@ public:
     // Watches the board's output enable from now on; edid is the display's.
     SinkAnalyser(Board& board, const std::vector<uint8_t>& edid);
 
+    // What the display declares, as the checks read its EDID.
+    const SinkCapabilities& sink() const { return sink_; }
     SinkAnalysis now() const;
     std::optional<SinkAnalysis> at_last_start() const;
 

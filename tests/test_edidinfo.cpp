@@ -160,6 +160,7 @@ protected:
         // 1080p50 its only timing, at 148.5 MHz: above its 140 MHz and its 56-75 Hz.
         test::Timing t1080p50 = test::timing_1080p60();
         t1080p50.hBlank = 720;
+        t1080p50.hSyncOffset = 528;
         write("c-limits.bin", EdidBuilder()
                                   .descriptor(0, dtd(t1080p50))
                                   .descriptor(1, test::display_descriptor(0xFD, {56, 75, 30, 80, 14, 0x00, 0x0A}))
@@ -196,12 +197,14 @@ TEST_F(Sweep, EachEdidIsOneLineInNameOrderThenTheSummary)
               path("b-more/blank.bin") + ": unreadable, DVI, 640x480P 60Hz [ 4:3]\n" +
               path("b-more/notes.txt") + ": not swept: neither a binary EDID nor hex text (no line of hex byte pairs)\n" +
               path("c-limits.bin") + ": read, DVI, 1920x1080P 50Hz [16:9]"
-                                     "; pixel clock above the range limit (148.50 MHz > 140 MHz)"
-                                     "; field rate outside the vertical range (50.00 Hz, range 56-75 Hz)\n" +
+                                     "; error: The pixel clock of 148.5 MHz is above the display's range limit of 140 MHz."
+                                     "; error: The field rate of 50 Hz is outside the display's range of 56 to 75 Hz.\n" +
               path("d-tmds.bin") + ": read, HDMI, 1920x1080P 60Hz [16:9]"
                                    "; CEA extension checksum wrong, used (block 1)"
                                    "; extension checksum wrong, left out (block 2)"
-                                   "; pixel clock above the maximum TMDS clock (148.50 MHz > 100 MHz)\n" +
+                                   "; error: The display declares no audio, neither short audio descriptors nor basic"
+                                   " audio, but audio is sent."
+                                   "; error: The TMDS clock of 148.5 MHz is above the display's maximum of 100 MHz.\n" +
               path("e-bare.bin") + ": read, DVI, 640x480P 60Hz [ 4:3]; mode not among the display's timings\n"
               "summary\n"
               "  files                                               6\n"
@@ -215,33 +218,42 @@ TEST_F(Sweep, EachEdidIsOneLineInNameOrderThenTheSummary)
               "  1920x1080P 50Hz [16:9]                              1\n"
               "  640x480P 60Hz [ 4:3]                                2\n"
               "finding\n"
-              "  CEA extension checksum wrong, used                  1\n"
-              "  extension checksum wrong, left out                  1\n"
-              "  field rate outside the vertical range               1\n"
-              "  mode not among the display's timings                1\n"
-              "  pixel clock above the maximum TMDS clock            1\n"
-              "  pixel clock above the range limit                   1\n");
+              "         1  CEA extension checksum wrong, used\n"
+              "         1  error: The TMDS clock of # MHz is above the display's maximum of # MHz.\n"
+              "         1  error: The display declares no audio, neither short audio descriptors nor basic audio,"
+              " but audio is sent.\n"
+              "         1  error: The field rate of # Hz is outside the display's range of # to # Hz.\n"
+              "         1  error: The pixel clock of # MHz is above the display's range limit of # MHz.\n"
+              "         1  extension checksum wrong, left out\n"
+              "         1  mode not among the display's timings\n");
 }
 
 TEST_F(Sweep, JsonGivesTheSameLinesAndSummaryAsObjects)
 {
-    const test::ProcessResult run = edidinfo("--sweep --json " + path("c-limits.bin") + " " + path("b-more"));
+    const test::ProcessResult run = edidinfo("--sweep --json " + path("d-tmds.bin") + " " + path("b-more"));
     EXPECT_EQ(run.exit_status, 0) << run.err;
     std::vector<nlohmann::json> lines;
     std::istringstream out(run.out);
     for (std::string line; std::getline(out, line);)
         lines.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], nlohmann::json::parse(R"({"path": ")" + path("c-limits.bin") + R"(", "readable": true,
-        "hdmi": false, "mode": 1, "mode_name": "1920x1080P 50Hz [16:9]", "findings": [
-        {"text": "pixel clock above the range limit", "detail": "148.50 MHz > 140 MHz"},
-        {"text": "field rate outside the vertical range", "detail": "50.00 Hz, range 56-75 Hz"}]})"));
+    const std::string noAudio =
+        "The display declares no audio, neither short audio descriptors nor basic audio, but audio is sent.";
+    EXPECT_EQ(lines[0], nlohmann::json::parse(R"({"path": ")" + path("d-tmds.bin") + R"(", "readable": true,
+        "hdmi": true, "mode": 0, "mode_name": "1920x1080P 60Hz [16:9]", "findings": [
+        {"text": "CEA extension checksum wrong, used", "detail": "block 1"},
+        {"text": "extension checksum wrong, left out", "detail": "block 2"},
+        {"text": ")" + noAudio + R"(", "severity": "error"},
+        {"text": "The TMDS clock of 148.5 MHz is above the display's maximum of 100 MHz.", "severity": "error"}]})"));
     EXPECT_EQ(lines[1]["path"], path("b-more/blank.bin"));
     EXPECT_EQ(lines[1]["readable"], false);
+    EXPECT_EQ(lines[1]["findings"], nlohmann::json::array());
     EXPECT_EQ(lines[2]["error"], "neither a binary EDID nor hex text (no line of hex byte pairs)");
     EXPECT_EQ(lines[3], nlohmann::json::parse(R"({"summary": {"files": 3, "not_swept": 1, "read": 1,
-        "unreadable": 1, "hdmi": 0, "dvi": 2, "modes": {"1920x1080P 50Hz [16:9]": 1, "640x480P 60Hz [ 4:3]": 1},
-        "findings": {"pixel clock above the range limit": 1, "field rate outside the vertical range": 1}}})"));
+        "unreadable": 1, "hdmi": 1, "dvi": 1, "modes": {"1920x1080P 60Hz [16:9]": 1, "640x480P 60Hz [ 4:3]": 1},
+        "findings": {"CEA extension checksum wrong, used": 1, "extension checksum wrong, left out": 1,
+                     "error: )" + noAudio + R"(": 1,
+                     "error: The TMDS clock of # MHz is above the display's maximum of # MHz.": 1}}})"));
 }
 
 TEST_F(Sweep, AnyNumberOfWorkersGivesTheSameOutput)

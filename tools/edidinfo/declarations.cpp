@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
-#include "lib/edid/edid_blocks.h"
+#include "lib/edid/edid_records.h"
 
 namespace edidinfo {
 namespace {
@@ -17,10 +18,8 @@ constexpr size_t kStandardTimingCount = 8;
 constexpr size_t kDescriptors = 54;
 constexpr size_t kDescriptorCount = 4;
 constexpr uint8_t kTagStandardTimings = 0xFA;
-constexpr uint8_t kTagRangeLimits = 0xFD;
-constexpr uint8_t kHdmiOui[3] = {0x03, 0x0C, 0x00};
-// CEA-861-D: the data block collection exists from revision 3 on.
-constexpr uint8_t kDataBlocksRevision = 3;
+constexpr size_t kDescriptorStandardTimings = 5;
+constexpr size_t kDescriptorStandardTimingCount = 6;
 
 // E-EDID 1.3: a standard timing pair, or nothing for an unused one.
 std::optional<DeclaredTiming> StandardTiming(const uint8_t* id, uint8_t revision)
@@ -38,31 +37,11 @@ std::optional<DeclaredTiming> StandardTiming(const uint8_t* id, uint8_t revision
     return DeclaredTiming{h, v, false, (id[1] & 0x3Fu) + 60.0};
 }
 
-// An 18-byte detailed timing descriptor; the field rate of an interlaced one
-// counts the lines of one field, as the descriptor gives them.
-std::optional<DeclaredTiming> DetailedTiming(const uint8_t* d)
+void ReadStandardTimings(const uint8_t* ids, size_t count, uint8_t revision, Declarations& out)
 {
-    const unsigned pixelClock = d[0] + 256u * d[1];  // 10 kHz
-    if (pixelClock == 0)
-        return std::nullopt;
-    const unsigned hActive = (d[4] >> 4) * 256u + d[2];
-    const unsigned hBlank = (d[4] & 0x0F) * 256u + d[3];
-    const unsigned vActive = (d[7] >> 4) * 256u + d[5];
-    const unsigned vBlank = (d[7] & 0x0F) * 256u + d[6];
-    const unsigned total = (hActive + hBlank) * (vActive + vBlank);
-    if (total == 0)
-        return std::nullopt;
-    return DeclaredTiming{hActive, vActive, (d[17] & 0x80) != 0, pixelClock * 10000.0 / total};
-}
-
-// E-EDID 1.4 adds 255 to a vertical limit when bits 1-0 of the
-// descriptor's byte 4 say so: 10 the maximum, 11 both.
-RangeLimits Range(const uint8_t* d, uint8_t revision)
-{
-    const uint8_t offsets = revision >= 4 ? d[4] : 0;
-    const unsigned vMin = d[5] + ((offsets & 0x03) == 0x03 ? 255u : 0u);
-    const unsigned vMax = d[6] + ((offsets & 0x02) != 0 ? 255u : 0u);
-    return {vMin, vMax, d[9] * 10u};
+    for (size_t k = 0; k < count; ++k)
+        if (auto timing = StandardTiming(ids + 2 * k, revision))
+            out.timings.push_back(*timing);
 }
 
 void ReadBaseBlock(const uint8_t* base, Declarations& out)
@@ -70,49 +49,13 @@ void ReadBaseBlock(const uint8_t* base, Declarations& out)
     const uint8_t revision = base[kRevision];
     if (base[kEstablishedTimings1] & kEstablished640x480at60)
         out.timings.push_back({640, 480, false, 60.0});
-    for (size_t k = 0; k < kStandardTimingCount; ++k)
-        if (auto timing = StandardTiming(base + kStandardTimings + 2 * k, revision))
-            out.timings.push_back(*timing);
+    ReadStandardTimings(base + kStandardTimings, kStandardTimingCount, revision, out);
     for (size_t k = 0; k < kDescriptorCount; ++k) {
         const uint8_t* d = base + kDescriptors + EDID_DESCRIPTOR_SIZE * k;
-        if (auto timing = DetailedTiming(d)) {
-            out.timings.push_back(*timing);
-        } else if (d[3] == kTagRangeLimits && !out.range) {
-            out.range = Range(d, revision);
-        } else if (d[3] == kTagStandardTimings) {
-            for (size_t j = 0; j < 6; ++j)
-                if (auto standard = StandardTiming(d + 5 + 2 * j, revision))
-                    out.timings.push_back(*standard);
-        }
+        // A display descriptor: no pixel clock.
+        if (d[0] == 0 && d[1] == 0 && d[3] == kTagStandardTimings)
+            ReadStandardTimings(d + kDescriptorStandardTimings, kDescriptorStandardTimingCount, revision, out);
     }
-}
-
-void ReadDataBlocks(const uint8_t* extension, Declarations& out)
-{
-    CEADataBlockWalk walk = CEAWalk(extension);
-    for (CEADataBlock block; CEANextDataBlock(walk, block);) {
-        if (block.tag == CEA_TAG_VIDEO) {
-            for (unsigned k = 1; CEAHasByte(block, k); ++k)
-                out.vics.insert(block.p[k] & 0x7F);
-        } else if (block.tag == CEA_TAG_VENDOR && !out.hdmiVSDB && CEAHasByte(block, 5) &&
-                   std::equal(kHdmiOui, kHdmiOui + 3, block.p + 1)) {
-            out.hdmiVSDB = true;
-            if (CEAHasByte(block, 7))
-                out.maxTMDSClockMHz = block.p[7] * 5u;
-        }
-    }
-}
-
-void ReadCEAExtension(const uint8_t* extension, Declarations& out)
-{
-    const uint8_t d = extension[2];
-    if (extension[1] >= kDataBlocksRevision)
-        ReadDataBlocks(extension, out);
-    if (d < CEA_COLLECTION_START)
-        return;
-    for (size_t at = d; at + EDID_DESCRIPTOR_SIZE < kBlock; at += EDID_DESCRIPTOR_SIZE)
-        if (auto timing = DetailedTiming(extension + at))
-            out.timings.push_back(*timing);
 }
 
 }  // namespace
@@ -129,8 +72,6 @@ Declarations ReadDeclarations(const std::vector<uint8_t>& edid)
         const uint8_t* block = edid.data() + n * kBlock;
         const bool good = std::accumulate(block, block + kBlock, uint8_t{0}) == 0;
         out.extensions.push_back({static_cast<unsigned>(n), block[0], good});
-        if (block[0] == EDID_TAG_CEA)
-            ReadCEAExtension(block, out);
     }
     return out;
 }

@@ -2,7 +2,8 @@
 // simulated sink (binary or hex text, as HDMI_SIM_EDID takes it); the tool
 // reads it as the program does and prints the block dumps and the EDID
 // report, and with --modes what the sink accepts. --sweep runs the program's
-// decisions over a collection of EDIDs instead, in parallel.
+// bring-up over a collection of EDIDs instead, in parallel, with what the
+// display receives.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -126,8 +127,9 @@ int main(int argc, char** argv)
         "also list the test program's 15 modes as the sink accepts them, HDMI support and the CEC address");
     auto* sweep_flag = app.add_flag(
         "--sweep", sweeping,
-        "for each EDID, what `orvexa3 auto auto` decides (read or not, HDMI or DVI, the mode) and what checks of "
-        "that choice against the display's own declarations find: one line per EDID, then a summary table");
+        "for each EDID, what `orvexa3 auto auto` decides (read or not, HDMI or DVI, the mode), the output brought "
+        "up so and what the link analyser and the checks against the display's own declarations find: one line "
+        "per EDID, then a summary table");
     sweep_flag->excludes(modes_flag);
     app.add_flag("--json", json, "with --sweep: the lines and the summary as JSON lines")->needs(sweep_flag);
     app.add_option("--jobs", jobs, "with --sweep: worker processes (default: the machine's cores)")

@@ -1,16 +1,17 @@
 #include "sweep.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "app/hdmi_video_modes.h"
 #include "app/mode_detect.h"
+#include "app/output_bring_up.h"
 #include "declarations.h"
 #include "lib/edid/edid_records.h"
 #include "lib/edid/libedid.h"
 #include "lib/hdmi/libhdmi_tables.h"
 #include "sim/board.h"
 #include "sim/edid_file.h"
+#include "sim/sink_analyser.h"
 
 namespace edidinfo {
 namespace {
@@ -22,7 +23,6 @@ constexpr double kRateTolerance = 0.005;
 // The timing the board sends for a mode, from the per-format table the
 // library programs the transmitter with.
 struct ModeTiming {
-    double pixelClockMHz;
     unsigned hActive, vActive;  // vActive: lines of one field
     bool interlaced;
     uint8_t vic;
@@ -39,60 +39,60 @@ ModeTiming TimingOf(const HdmiVideoModeItem& mode)
     const unsigned vTotal = p.HVLine & 0xFFF;
     const unsigned fieldLines = p.VBlank & 0x7FF;
     const unsigned fieldBlank = p.VBlank >> 11;
-    const double pixelClockMHz = row.pixelClock / 100.0;
-    const double frameRate = pixelClockMHz * 1e6 / (static_cast<double>(hTotal) * vTotal);
-    return {pixelClockMHz,
-            hTotal - p.HBlank,
+    const double frameRate = row.pixelClock * 1e4 / (static_cast<double>(hTotal) * vTotal);
+    return {hTotal - p.HBlank,
             fieldLines - fieldBlank,
             p.interlaced != 0,
             mode.pixelAspectRatio == HDMI_PIXEL_RATIO_16_9 ? p.AVI_VIC_16_9 : p.AVI_VIC,
             p.interlaced ? 2 * frameRate : frameRate};
 }
 
-std::string Format(const char* format, double a, double b = 0, double c = 0)
+std::string BlockText(unsigned block) { return "block " + std::to_string(block); }
+
+double FieldRateHz(const sim::DetailedTiming& t)
 {
-    char text[96];
-    snprintf(text, sizeof text, format, a, b, c);
-    return text;
+    const double total = static_cast<double>(t.h_active + t.h_blank) * (t.v_active + t.v_blank);
+    return total == 0 ? 0 : t.pixel_clock_khz * 1000.0 / total;
 }
 
-bool Declares(const Declarations& display, const ModeTiming& mode)
+bool SameFormat(unsigned hActive, unsigned vActive, bool interlaced, double fieldRateHz, const ModeTiming& mode)
 {
-    if (display.vics.count(mode.vic))
-        return true;
+    return hActive == mode.hActive && vActive == mode.vActive && interlaced == mode.interlaced &&
+           std::fabs(fieldRateHz - mode.fieldRateHz) <= kRateTolerance * mode.fieldRateHz;
+}
+
+bool Declares(const sim::SinkCapabilities& sink, const Declarations& display, const ModeTiming& mode)
+{
+    for (unsigned vic : sink.vics)
+        if (vic == mode.vic)
+            return true;
+    for (const sim::DetailedTiming& t : sink.dtds)
+        if (SameFormat(t.h_active, t.v_active, t.interlaced, FieldRateHz(t), mode))
+            return true;
     for (const DeclaredTiming& t : display.timings)
-        if (t.hActive == mode.hActive && t.vActive == mode.vActive && t.interlaced == mode.interlaced &&
-            std::fabs(t.fieldRateHz - mode.fieldRateHz) <= kRateTolerance * mode.fieldRateHz)
+        if (SameFormat(t.hActive, t.vActive, t.interlaced, t.fieldRateHz, mode))
             return true;
     return false;
 }
 
-// The checks of the program's choice against what the display declares.
-std::vector<Finding> Check(const Declarations& display, const SweepResult& choice)
+// The checks of the program's choice against what the display declares,
+// beyond the link analyser's (which holds the link to the range limits, the
+// maximum TMDS clock and the display's video codes and detailed timings):
+// the extensions' checksums, and the mode among every timing the display
+// lists, its established and standard timings too.
+std::vector<Finding> Check(const sim::SinkCapabilities& sink, const Declarations& display, const SweepResult& choice)
 {
     std::vector<Finding> findings;
-    for (const CEAExtensionNote& e : display.extensions)
+    for (const ExtensionNote& e : display.extensions)
         if (!e.checksumGood)
             findings.push_back({e.tag == EDID_TAG_CEA ? "CEA extension checksum wrong, used"
                                                       : "extension checksum wrong, left out",
-                                Format("block %.0f", e.block)});
+                                BlockText(e.block)});
     if (!choice.readable)
         return findings;
 
     const ModeTiming mode = TimingOf(gHdmiVideoModeList[static_cast<size_t>(choice.mode)]);
-    if (display.range) {
-        const RangeLimits& r = *display.range;
-        if (r.maxPixelClockMHz != 0 && mode.pixelClockMHz > r.maxPixelClockMHz)
-            findings.push_back({"pixel clock above the range limit",
-                                Format("%.2f MHz > %.0f MHz", mode.pixelClockMHz, r.maxPixelClockMHz)});
-        if (mode.fieldRateHz < r.vMinHz || mode.fieldRateHz > r.vMaxHz)
-            findings.push_back({"field rate outside the vertical range",
-                                Format("%.2f Hz, range %.0f-%.0f Hz", mode.fieldRateHz, r.vMinHz, r.vMaxHz)});
-    }
-    if (display.maxTMDSClockMHz != 0 && mode.pixelClockMHz > display.maxTMDSClockMHz)
-        findings.push_back({"pixel clock above the maximum TMDS clock",
-                            Format("%.2f MHz > %.0f MHz", mode.pixelClockMHz, display.maxTMDSClockMHz)});
-    if (!Declares(display, mode))
+    if (!Declares(sink, display, mode))
         findings.push_back({"mode not among the display's timings", ""});
     return findings;
 }
@@ -120,18 +120,35 @@ SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& boar
         return result;
     }
     config.wait_delays = false;
-    config.power_on_boot = false;  // the EDID path needs the DDC bus alone
     const Declarations display = ReadDeclarations(*config.edid);
-    sim::Board::boot_again(board, std::move(config));
-    // As `orvexa3 auto auto`: the quiet decode, HDMI when the sink says so, the detected mode.
+    sim::Board& started = sim::Board::boot_again(board, std::move(config));
+    const sim::SinkAnalyser& analyser = started.sink_analyser();
+
+    // As `orvexa3 auto auto`: the quiet decode, HDMI when the sink says so,
+    // the detected mode, and the output brought up in it.
+    OutputRequest request;
+    const bool opened = HDMIOpen() == 1;
     EDIDOpen();
     result.readable = EDID_parsing(0) == 1;
-    HDMIVideoParameter video{};
-    video.mode = HDMI;
-    result.hdmi = EDIDHDMIModeSupport(&video) == 1;
+    TakeSinkSignalling(&request);
+    result.hdmi = request.video.mode == HDMI;
+    HDMISetHDMIMode(request.video.mode);
     result.mode = VideoModeDetect();
+    TakeMode(result.mode, &request);
+    const bool running = opened && StartOutput(request) == 1;
     EDIDClose();
-    result.findings = Check(display, result);
+
+    result.findings = Check(analyser.sink(), display, result);
+    // What the display receives, as the analyser on the link saw it at the start.
+    const std::optional<sim::SinkAnalysis> link = analyser.at_last_start();
+    if (!running || !link)
+        result.findings.push_back({"The output did not start: the display receives no signal.", "", sim::Severity::error});
+    else
+        for (const sim::Finding& finding : link->findings)
+            result.findings.push_back({finding.text, "", finding.severity});
+    if (running)
+        HDMIStop();
+    HDMIClose();
     return result;
 }
 
@@ -140,12 +157,18 @@ void to_json(nlohmann::json& out, const Finding& finding)
     out = {{"text", finding.text}};
     if (!finding.detail.empty())
         out["detail"] = finding.detail;
+    if (finding.severity)
+        out["severity"] = sim::severity_text(*finding.severity);
 }
 
 void from_json(const nlohmann::json& in, Finding& finding)
 {
     finding.text = in.at("text").get<std::string>();
     finding.detail = in.value("detail", "");
+    finding.severity.reset();
+    if (in.contains("severity"))
+        finding.severity = in.at("severity").get<std::string>() == "error" ? sim::Severity::error
+                                                                           : sim::Severity::warning;
 }
 
 void to_json(nlohmann::json& out, const SweepResult& result)

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/link_checks.h"
 
 namespace sim {
 class Board;
@@ -16,10 +19,14 @@ class Board;
 namespace edidinfo {
 
 // One thing a check found. Findings of the same check share their text, so
-// that a summary can count them; the detail is this display's.
+// that a summary can count them; the detail is this display's. What is
+// wrong with what the display receives carries a severity: the link
+// analyser's findings at the output's start, an output that did not start.
+// The sweep's checks of the choice against the EDID carry none.
 struct Finding {
     std::string text;
     std::string detail;
+    std::optional<sim::Severity> severity = std::nullopt;
     bool operator==(const Finding&) const = default;
 };
 
@@ -37,8 +44,10 @@ struct SweepResult {
 std::string ModeName(int32_t mode);
 
 // Boots board (built the first time, rebooted after) with the EDID of the
-// file and runs the program's decisions and the checks. What the library
-// prints goes to standard output: the caller sends it elsewhere.
+// file, runs the program's decisions, brings the output up as they say and
+// runs the checks, with the link analyser's findings at the output's start.
+// What the library prints goes to standard output: the caller sends it
+// elsewhere.
 SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& board);
 
 void to_json(nlohmann::json& out, const Finding& finding);

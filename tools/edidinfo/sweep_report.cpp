@@ -1,10 +1,10 @@
 #include "sweep_report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <set>
 #include <vector>
-
 
 namespace edidinfo {
 namespace {
@@ -16,6 +16,72 @@ std::string Row(const std::string& label, size_t count)
     return text;
 }
 
+// Long texts: the count first.
+std::string CountedRow(const std::string& label, size_t count)
+{
+    char text[32];
+    snprintf(text, sizeof text, "  %8zu  ", count);
+    return text + label + "\n";
+}
+
+// "error: TEXT" for what the display receives, the text alone for the
+// sweep's checks of the choice.
+std::string Label(const Finding& finding)
+{
+    return finding.severity ? std::string(sim::severity_text(*finding.severity)) + ": " + finding.text : finding.text;
+}
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Where the number at `at` ends: "0x" and hex digits, or decimal digits with
+// a fraction.
+size_t NumberEnd(const std::string& text, size_t at)
+{
+    size_t end = at;
+    if (text.compare(at, 2, "0x") == 0) {
+        for (end += 2; end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]));)
+            ++end;
+        return end;
+    }
+    while (end < text.size() &&
+           (IsDigit(text[end]) || (text[end] == '.' && end + 1 < text.size() && IsDigit(text[end + 1]))))
+        ++end;
+    return end;
+}
+
+// The analyser's sentence with its values as "#", so that the summary counts
+// the displays a check found something in, whatever the values: "The line
+// rate of # kHz is outside the display's range of # to # kHz." Numbers that
+// belong to a name stay: "CEA-861", "PB1", "YCbCr 4:2:2".
+std::string WithoutValues(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (!IsDigit(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        const size_t end = NumberEnd(text, i);
+        const char before = i == 0 ? ' ' : text[i - 1];
+        const bool name = std::isalpha(static_cast<unsigned char>(before)) || before == '-' || before == ':' ||
+                          (end < text.size() && text[end] == ':');
+        if (name)
+            out.append(text, i, end - i);
+        else
+            out += '#';
+        i = end;
+    }
+    return out;
+}
+
+// What the summary counts a finding as: the sweep's own by their text, what
+// the display receives by severity and sentence without its values.
+std::string SummaryLabel(const Finding& finding)
+{
+    return finding.severity ? std::string(sim::severity_text(*finding.severity)) + ": " + WithoutValues(finding.text)
+                            : finding.text;
+}
+
 }  // namespace
 
 std::string SweepLine(const SweepResult& result)
@@ -25,7 +91,7 @@ std::string SweepLine(const SweepResult& result)
     std::string line = result.path + ": " + (result.readable ? "read" : "unreadable") + ", " +
                        (result.hdmi ? "HDMI" : "DVI") + ", " + ModeName(result.mode);
     for (const Finding& finding : result.findings)
-        line += "; " + finding.text + (finding.detail.empty() ? "" : " (" + finding.detail + ")");
+        line += "; " + Label(finding) + (finding.detail.empty() ? "" : " (" + finding.detail + ")");
     return line;
 }
 
@@ -41,7 +107,7 @@ void SweepSummary::add(const SweepResult& result)
     ++modes_[result.mode];
     std::set<std::string> texts;
     for (const Finding& finding : result.findings)
-        texts.insert(finding.text);
+        texts.insert(SummaryLabel(finding));
     for (const std::string& text : texts)
         ++findings_[text];
 }
@@ -64,7 +130,7 @@ std::string SweepSummary::table() const
     std::stable_sort(findings.begin(), findings.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [text, count] : findings)
-        out += Row(text, count);
+        out += CountedRow(text, count);
     return out;
 }
 

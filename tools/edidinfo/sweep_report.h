@@ -12,8 +12,9 @@
 namespace edidinfo {
 
 // "PATH: read, HDMI, 1920x1080P 60Hz [16:9]" and "; TEXT (DETAIL)" for each
-// finding; "PATH: not swept: WHY" for a file that holds no EDID or one the
-// EDID path died on.
+// finding ("; error: TEXT", "; warning: TEXT" for one with a severity);
+// "PATH: not swept: WHY" for a file that holds no EDID or one the EDID path
+// died on.
 std::string SweepLine(const SweepResult& result);
 
 // The counts of a sweep: files, read and unreadable EDIDs, HDMI and DVI,
@@ -32,7 +33,7 @@ private:
     size_t hdmi_ = 0;
     size_t dvi_ = 0;
     std::map<int32_t, size_t> modes_;
-    std::map<std::string, size_t> findings_;  // EDIDs with at least one finding of the text
+    std::map<std::string, size_t> findings_;  // EDIDs with at least one finding of the text (and severity)
 };
 
 }  // namespace edidinfo
