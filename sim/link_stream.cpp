@@ -67,7 +67,7 @@ public:
     {
         uint32_t value = 0;
         for (unsigned n = 0; n < bytes; ++n)
-            value |= static_cast<uint32_t>(byte(first + TX_REG_STRIDE * n)) << (8 * n);
+            value |= static_cast<uint32_t>(byte(image_register(first, n))) << (8 * n);
         return value;
     }
 

@@ -14,7 +14,7 @@ using Row = RegisterSpace::Row;
 void image(std::vector<Row>& rows, const std::string& name, uint32_t first, unsigned n, unsigned first_index = 0)
 {
     for (unsigned i = 0; i < n; ++i)
-        rows.push_back({name + "[" + std::to_string(first_index + i) + "]", first + TX_REG_STRIDE * i, 8});
+        rows.push_back({name + "[" + std::to_string(first_index + i) + "]", image_register(first, i), 8});
 }
 
 void lcd_controller(std::vector<Row>& rows, const std::string& name, uint32_t base)

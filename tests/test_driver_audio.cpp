@@ -16,8 +16,8 @@ using test::RegWrite;
 
 namespace {
 
-constexpr uint32_t CLOCK_REGEN_N1 = TX_CLOCK_REGEN_N + TX_REG_STRIDE;
-constexpr uint32_t CLOCK_REGEN_N2 = TX_CLOCK_REGEN_N + 2 * TX_REG_STRIDE;
+constexpr uint32_t CLOCK_REGEN_N1 = image_register(TX_CLOCK_REGEN_N, 1);
+constexpr uint32_t CLOCK_REGEN_N2 = image_register(TX_CLOCK_REGEN_N, 2);
 
 class Audio : public test::DriverTest {
 protected:

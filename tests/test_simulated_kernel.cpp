@@ -432,7 +432,7 @@ TEST(RegisterSpace, TheDumpNamesTheRegistersOfTheTrace)
     regs.read8(TX_IRQ_STATUS);
     regs.write8(TX_AVI_BYTE3, 0);
     regs.write32(LCDC1_BASE + LVTIME2, 0);
-    regs.read8(TX_H_SYNC_GEN + 2 * TX_REG_STRIDE);
+    regs.read8(image_register(TX_H_SYNC_GEN, 2));
     std::vector<std::string> names;
     const nlohmann::json dump = board.dump();
     for (const auto& access : dump["mmio"])

@@ -358,7 +358,7 @@ const Violation kViolations[] = {
     {"AcrNForAnotherRate", {}, {},
      [](sim::Board& b) {
          poke(b, TX_CLOCK_REGEN_N, 0x00);  // 6144, the N of 48 kHz
-         poke(b, TX_CLOCK_REGEN_N + TX_REG_STRIDE, 0x18);
+         poke(b, image_register(TX_CLOCK_REGEN_N, 1), 0x18);
      },
      kError, "ACR N is 6144, not the HDMI-recommended 6272 for 44.1 kHz at 148.5 MHz."},
     {"AcrNOfNoRate", {}, asking([](Output& o) { o.input = SPDIF_PORT; }), poking(TX_CLOCK_REGEN_N, 0x88), kError,
@@ -406,7 +406,7 @@ const Violation kViolations[] = {
      [](sim::Board& b) {
          poke(b, channel_status_byte(3), 0xA);  // 96 kHz
          poke(b, TX_CLOCK_REGEN_N, 0x00);       // 12288, its N
-         poke(b, TX_CLOCK_REGEN_N + TX_REG_STRIDE, 0x30);
+         poke(b, image_register(TX_CLOCK_REGEN_N, 1), 0x30);
      },
      kError, "The display does not take 2-channel L-PCM at 96 kHz."},
 };

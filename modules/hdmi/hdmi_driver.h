@@ -82,7 +82,7 @@ inline void clear_bits32(u32 addr, u32 bits) { writel(readl(addr) & ~bits, addr)
 inline void write_image(u32 first, u32 image, unsigned bytes)
 {
     for (unsigned n = 0; n < bytes; ++n)
-        writeb(image_byte(image, n), first + TX_REG_STRIDE * n);
+        writeb(image_byte(image, n), image_register(first, n));
 }
 
 // ---- argument copies ----

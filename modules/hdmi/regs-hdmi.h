@@ -112,6 +112,8 @@ inline constexpr uint8_t TX_MODE_SELECT_HDMI_BIT = bit(1);  // tested: HDMI mode
 // Timing generator: each multi-byte image from its first register, H counts
 // in pixel clocks, V counts in lines.
 inline constexpr uint32_t TX_REG_STRIDE = 4;
+// The register of byte n (0 = bits 7..0) of the image whose byte 0 is at first.
+constexpr uint32_t image_register(uint32_t first, unsigned n) { return first + TX_REG_STRIDE * n; }
 
 inline constexpr uint32_t TX_H_BLANK = 0xF02550A0;  // H blanking
 inline constexpr unsigned TX_H_BLANK_BYTES = 2;
@@ -212,7 +214,7 @@ inline constexpr uint8_t TX_AVI_INFOFRAME_VERSION = 2;
 inline constexpr unsigned TX_AVI_INFOFRAME_LENGTH = 13;
 
 // Address of InfoFrame data byte n (1-based) of the frame whose byte 1 is at base.
-constexpr uint32_t infoframe_byte(uint32_t base, unsigned n) { return base + TX_REG_STRIDE * (n - 1); }
+constexpr uint32_t infoframe_byte(uint32_t base, unsigned n) { return image_register(base, n - 1); }
 
 // AVI InfoFrame data bytes, as CEA-861 lays them out.
 inline constexpr uint32_t TX_AVI_BYTE1 = infoframe_byte(TX_AVI_INFOFRAME_DATA, 1);
@@ -320,7 +322,7 @@ inline constexpr uint32_t CHANNEL_STATUS_UPDATE = 0xF0258024;
 inline constexpr uint8_t CHANNEL_STATUS_UPDATE_LATCH = 1;  // takes the channel-status bytes into use
 inline constexpr uint32_t CHANNEL_STATUS_BYTE = 0xF0258028;  // byte 0; byte n at + 4*n
 inline constexpr unsigned CHANNEL_STATUS_LENGTH = 5;
-constexpr uint32_t channel_status_byte(unsigned n) { return CHANNEL_STATUS_BYTE + TX_REG_STRIDE * n; }
+constexpr uint32_t channel_status_byte(unsigned n) { return image_register(CHANNEL_STATUS_BYTE, n); }
 // IEC 60958 consumer channel status.
 inline constexpr uint8_t CS_BYTE0_NLPCM = bit(1);      // byte 0: non-linear PCM
 inline constexpr Field CS_CHANNEL_NUMBER{4, 4};        // byte 2
