@@ -15,7 +15,7 @@ struct InfoFrame {
     u32 data;             // data byte 1
     unsigned length;      // data bytes
     u32 checksum;         // the register of the checksum byte
-    unsigned shifted_byte;  // the data byte held shifted right by 3, 0 for none
+    unsigned shifted_byte;  // the data byte held shifted right (TX_AUI_BYTE5_SHIFT), 0 for none
 };
 
 constexpr InfoFrame AVI_INFOFRAME = {TX_AVI_INFOFRAME_TYPE + TX_AVI_INFOFRAME_VERSION + TX_AVI_INFOFRAME_LENGTH,
