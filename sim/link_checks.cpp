@@ -393,8 +393,11 @@ void check_sink_video(const LinkStream& link, const SinkCapabilities& sink, Find
 std::vector<const Cea861Timing*> formats_with_timing(const LinkTiming& timing)
 {
     std::vector<const Cea861Timing*> formats;
+    // Most formats differ in their active size already: only those of the
+    // link's size are compared field by field.
     for (unsigned vic = 1; const Cea861Timing* c = cea861_timing(vic); ++vic)
-        if (timing_differences(timing, *c).empty())
+        if (c->h_active == timing.h_active && c->v_active == timing.v_active &&
+            timing_differences(timing, *c).empty())
             formats.push_back(c);
     return formats;
 }
