@@ -170,6 +170,7 @@ void Board::clear()
     audio_clocks_.clear();
     delay_count_ = 0;
     delay_total_ms_ = 0;
+    busy_waits_.clear();
     nodes_.clear();
     for (auto& [fd, file] : files_)
         ::close(fd);
@@ -463,6 +464,18 @@ void Board::record_delay(unsigned int msecs)
 {
     ++delay_count_;
     delay_total_ms_ += msecs;
+}
+
+void Board::record_busy_wait(unsigned int rounds)
+{
+    std::lock_guard lock(mutex_);
+    busy_waits_.push_back(rounds);
+}
+
+std::vector<unsigned int> Board::busy_waits() const
+{
+    std::lock_guard lock(mutex_);
+    return busy_waits_;
 }
 
 // ---- user side ----

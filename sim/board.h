@@ -153,6 +153,9 @@ public:
     // How many delays the driver asked for, and their total in milliseconds.
     unsigned long delay_count() const { return delay_count_; }
     unsigned long delay_total_ms() const { return delay_total_ms_; }
+    void record_busy_wait(unsigned int rounds);
+    // The rounds of each counted wait the driver made, in order.
+    std::vector<unsigned int> busy_waits() const;
 
     // ---- user side ----
     using Opener = std::function<std::unique_ptr<DeviceFile>(int flags)>;
@@ -235,6 +238,7 @@ private:
     std::vector<AudioClockCall> audio_clocks_;
     std::atomic<unsigned long> delay_count_{0};
     std::atomic<unsigned long> delay_total_ms_{0};
+    std::vector<unsigned int> busy_waits_;
 
     std::map<std::string, Opener> nodes_;
     struct OpenFile {

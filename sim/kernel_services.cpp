@@ -108,6 +108,18 @@ void msleep(unsigned int msecs)
 
 void mdelay(unsigned long msecs) { delay(static_cast<unsigned int>(msecs)); }
 
+// Counted always; spun only where someone times the board.
+void busy_wait(unsigned int rounds)
+{
+    Board& current = board();
+    current.record_busy_wait(rounds);
+    if (!current.config().wait_delays)
+        return;
+    volatile unsigned int count = 0;
+    while (count < rounds)
+        count = count + 1;
+}
+
 void mutex_init(struct mutex* lock) { init_native(lock->opaque); }
 
 void mutex_lock(struct mutex* lock)

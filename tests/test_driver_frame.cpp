@@ -22,6 +22,8 @@ using test::RegWrite;
 namespace {
 
 constexpr uint32_t kPclkDai = 0x1400000A;
+constexpr unsigned kLongWait = 0x5000;  // rounds
+constexpr unsigned kShortWait = 256;
 
 class PoweredDown : public test::DriverTest {
 protected:
@@ -106,6 +108,9 @@ TEST_F(PoweredDown, PowerUpRunsTheResetSequenceInOrder)
     EXPECT_EQ(irqs[0].name, "hdmi");
     EXPECT_EQ(irqs[0].cookie, reinterpret_cast<void*>(irqs[0].handler));
     EXPECT_EQ(get_u32(HDMI_IOC_GET_POWERSTATUS), PWR_STATUS_ON);
+    // After the board lines, in each pulse, and after the last one.
+    EXPECT_THAT(board().busy_waits(), ElementsAre(kLongWait, kShortWait, kLongWait, kLongWait, kLongWait,
+                                                  kShortWait, kLongWait));
 }
 
 TEST_F(PoweredDown, PowerUpProgramsDviRgb24BitAnd4By3)
@@ -126,8 +131,10 @@ TEST_F(PoweredDown, SecondPowerUpDoesNothing)
     mark();
     size_t expander_calls = board().expander_calls().size();
 
+    const size_t waits = board().busy_waits().size();
     EXPECT_EQ(power(2), 0);
     EXPECT_THAT(accesses(), IsEmpty());
+    EXPECT_EQ(board().busy_waits().size(), waits);
     EXPECT_EQ(board().expander_calls().size(), expander_calls);
     EXPECT_EQ(board().interrupts().registrations().size(), 1u);
 }
@@ -136,7 +143,11 @@ TEST_F(PoweredDown, PowerDownRunsItsSequenceAndFreesTheInterrupt)
 {
     power(1);
     mark();
+    const size_t waits = board().busy_waits().size();
     EXPECT_EQ(power(0), 0);
+    const std::vector<unsigned> after = board().busy_waits();
+    EXPECT_THAT(std::vector(after.begin() + static_cast<long>(waits), after.end()),
+                ElementsAre(kLongWait));  // after the board line
 
     EXPECT_THAT(power_writes(), ElementsAre(RegWrite{TX_IRQ_ENABLE, 0xFC},  // already clear
                                             RegWrite{TX_IRQ_ENABLE, 0xFC},

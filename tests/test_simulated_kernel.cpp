@@ -65,6 +65,7 @@ nlohmann::json observe(sim::Board& board)
                      video.pixelAspectRatio};
     seen["power_status"] = power;
     seen["delays"] = {board.delay_count(), board.delay_total_ms()};
+    seen["busy_waits"] = board.busy_waits();
     seen["expander_calls"] = board.expander_calls().size();
     seen["interrupt_handlers"] = board.interrupts().registrations().size();
     return seen;
@@ -231,12 +232,16 @@ TEST(Delays, ABoardThatDoesNotWaitStillCountsEveryDelay)
     sim::Board board(std::move(config));
     const unsigned long count = board.delay_count();
     const unsigned long total = board.delay_total_ms();
+    const size_t waits = board.busy_waits().size();
     const auto start = std::chrono::steady_clock::now();
     mdelay(300);
     msleep(300);
+    busy_wait(0x80000000u);  // seconds of counting where it is spun
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(board.delay_count() - count, 2u);
     EXPECT_EQ(board.delay_total_ms() - total, 600u);
+    ASSERT_EQ(board.busy_waits().size(), waits + 1);
+    EXPECT_EQ(board.busy_waits().back(), 0x80000000u);
 }
 
 // Kernel code that may sleep, called where the kernel must not: inside an

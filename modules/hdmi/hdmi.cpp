@@ -34,16 +34,8 @@ struct mutex gHdmiLock;
 // until its node is removed, and must not power the transmitter up again.
 bool gUnloading;
 
-void busy_wait(unsigned rounds)
-{
-    volatile unsigned count = 0;
-    while (count < rounds)
-        count = count + 1;
-}
-
 void long_wait(void) { busy_wait(LONG_WAIT_ROUNDS); }
 void short_wait(void) { busy_wait(SHORT_WAIT_ROUNDS); }
-
 
 // Read once, write with the bit set, wait, write the value read with it clear.
 void pulse32(u32 addr, u32 bits, void (*wait)(void))

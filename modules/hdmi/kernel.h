@@ -55,6 +55,9 @@ extern "C" int printk_ratelimit(void) KERNEL_SERVICE(printk_ratelimit);
 // ---- delays ----
 extern "C" void msleep(unsigned int msecs) KERNEL_SERVICE(msleep);
 extern "C" void mdelay(unsigned long msecs) KERNEL_SERVICE(mdelay);
+// A counted wait: an empty loop of `rounds` rounds on a volatile counter,
+// whose length is the processor's.
+extern "C" void busy_wait(unsigned int rounds) KERNEL_SERVICE(busy_wait);
 
 // ---- locks ----
 // A sleeping lock, the kernel's struct mutex: process context only. The

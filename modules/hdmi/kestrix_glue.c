@@ -156,6 +156,14 @@ void kestrix_mdelay(unsigned long msecs)
 	mdelay(msecs);
 }
 
+void kestrix_busy_wait(unsigned int rounds)
+{
+	volatile unsigned int count = 0;
+
+	while (count < rounds)
+		count = count + 1;
+}
+
 /* ---- the misc device ---- */
 
 /*
