@@ -110,9 +110,9 @@ void SinkAnalyser::output_written(uint32_t before, uint32_t after)
 {
     if ((before & TX_CORE_CONTROL_OUTPUT_ENABLE) || !(after & TX_CORE_CONTROL_OUTPUT_ENABLE))
         return;
-    SinkAnalysis analysis = now();
+    LinkStream link = read_link(board_);
     std::lock_guard lock(mutex_);
-    last_start_ = std::move(analysis);
+    last_start_ = std::move(link);
 }
 
 SinkAnalysis SinkAnalyser::now() const
@@ -124,8 +124,15 @@ SinkAnalysis SinkAnalyser::now() const
 
 std::optional<SinkAnalysis> SinkAnalyser::at_last_start() const
 {
-    std::lock_guard lock(mutex_);
-    return last_start_;
+    std::optional<LinkStream> link;
+    {
+        std::lock_guard lock(mutex_);
+        link = last_start_;
+    }
+    if (!link)
+        return std::nullopt;
+    std::vector<Finding> findings = check_link(*link, sink_);
+    return SinkAnalysis{std::move(*link), std::move(findings)};
 }
 
 void SinkAnalyser::dump(nlohmann::json& out) const

@@ -41,7 +41,9 @@ private:
     Board& board_;
     const SinkCapabilities sink_;
     mutable std::mutex mutex_;
-    std::optional<SinkAnalysis> last_start_;
+    // What was sent at the last start; checked when asked for, as the
+    // checks cost far more than reading the link.
+    std::optional<LinkStream> last_start_;
 };
 
 // The report a person reads: the stream, then the findings ("no findings").
