@@ -18,7 +18,7 @@ std::string hex(uint32_t addr)
 
 class RegisterSpace::LockedView : public RegisterView {
 public:
-    explicit LockedView(std::map<uint32_t, State>& rows) : rows_(rows) {}
+    explicit LockedView(std::unordered_map<uint32_t, State>& rows) : rows_(rows) {}
 
     uint32_t get(uint32_t addr) const override
     {
@@ -32,7 +32,7 @@ public:
     }
 
 private:
-    std::map<uint32_t, State>& rows_;
+    std::unordered_map<uint32_t, State>& rows_;
 };
 
 RegisterSpace::RegisterSpace(const std::vector<Row>& rows)
@@ -65,16 +65,21 @@ void RegisterSpace::reset()
     trace_.clear();
 }
 
-std::string RegisterSpace::misuse(uint32_t addr, uint8_t width, bool write) const
+RegisterSpace::State* RegisterSpace::find(uint32_t addr)
+{
+    auto it = rows_.find(addr);
+    return it == rows_.end() ? nullptr : &it->second;
+}
+
+std::string RegisterSpace::misuse(uint32_t addr, const State* state, uint8_t width, bool write)
 {
     const char* op = write ? "write" : "read";
-    auto it = rows_.find(addr);
-    if (it == rows_.end())
+    if (state == nullptr)
         return "simulated board: " + std::to_string(width) + "-bit " + op + " of " + hex(addr) +
                ", where no register is";
-    if (it->second.row.width != width)
+    if (state->row.width != width)
         return "simulated board: " + std::to_string(width) + "-bit " + op + " of the " +
-               std::to_string(it->second.row.width) + "-bit register " + it->second.row.name;
+               std::to_string(state->row.width) + "-bit register " + state->row.name;
     return {};
 }
 
@@ -84,11 +89,12 @@ uint32_t RegisterSpace::read(uint32_t addr, uint8_t width)
     uint32_t value = 0;
     {
         std::lock_guard lock(mutex_);
-        message = misuse(addr, width, false);
-        if (auto it = rows_.find(addr); it != rows_.end()) {
-            State& state = it->second;
-            state.touched = true;
-            value = state.row.read_hook ? state.row.read_hook(state.value) : state.value;
+        State* state = find(addr);
+        if (state == nullptr || state->row.width != width)
+            message = misuse(addr, state, width, false);
+        if (state != nullptr) {
+            state->touched = true;
+            value = state->row.read_hook ? state->row.read_hook(state->value) : state->value;
         }
         value &= width_mask(width);
         trace_.push_back({addr, width, false, value});
@@ -105,19 +111,21 @@ void RegisterSpace::write(uint32_t addr, uint8_t width, uint32_t value)
     uint32_t before = 0, after = 0;
     {
         std::lock_guard lock(mutex_);
-        message = misuse(addr, width, true);
+        State* state = find(addr);
+        if (state == nullptr || state->row.width != width)
+            message = misuse(addr, state, width, true);
         trace_.push_back({addr, width, true, value});
-        if (auto it = rows_.find(addr); it != rows_.end()) {
-            State& state = it->second;
-            const Row& row = state.row;
-            state.touched = true;
-            before = state.value;
-            uint32_t incoming = row.write_hook ? row.write_hook(value, state.value) : value;
-            uint32_t kept = state.value & (row.ro | (row.w1c & ~incoming));
+        if (state != nullptr) {
+            const Row& row = state->row;
+            state->touched = true;
+            before = state->value;
+            uint32_t incoming = row.write_hook ? row.write_hook(value, state->value) : value;
+            uint32_t kept = state->value & (row.ro | (row.w1c & ~incoming));
             uint32_t taken = incoming & ~(row.ro | row.w1c);
-            state.value = (kept | taken) & width_mask(row.width);
-            after = state.value;
-            watch = row.watch;
+            state->value = (kept | taken) & width_mask(row.width);
+            after = state->value;
+            if (row.watch)
+                watch = row.watch;
         }
         update();
     }
@@ -248,6 +256,13 @@ std::map<uint32_t, uint32_t> RegisterSpace::values() const
         if (state.touched)
             values[addr] = state.value;
     return values;
+}
+
+void RegisterSpace::take_trace(std::vector<MmioAccess>& into)
+{
+    into.clear();
+    std::lock_guard lock(mutex_);
+    trace_.swap(into);
 }
 
 void RegisterSpace::clear_trace()

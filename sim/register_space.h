@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -99,6 +100,9 @@ public:
     std::string name(uint32_t addr) const;
 
     std::vector<MmioAccess> trace() const;
+    // Hands the trace over in `into` (what it held is dropped) and starts a
+    // new one: a caller that reads the trace step by step copies nothing.
+    void take_trace(std::vector<MmioAccess>& into);
     // Every register accessed by the driver or poked, with its stored value.
     std::map<uint32_t, uint32_t> values() const;
     void clear_trace();
@@ -114,13 +118,17 @@ private:
     uint32_t read(uint32_t addr, uint8_t width);
     void write(uint32_t addr, uint8_t width, uint32_t value);
     State& row(uint32_t addr);
-    // What the access has to tell; empty when it is well-formed.
-    std::string misuse(uint32_t addr, uint8_t width, bool write) const;
+    // The row of a declared register, or null.
+    State* find(uint32_t addr);
+    // What an access of state (null: undeclared) has to tell; empty when it
+    // is well-formed.
+    static std::string misuse(uint32_t addr, const State* state, uint8_t width, bool write);
     void update();
     void tell(const std::string& message) const;
 
     mutable std::mutex mutex_;
-    std::map<uint32_t, State> rows_;
+    // Looked up at every access: hashed, not ordered.
+    std::unordered_map<uint32_t, State> rows_;
     Update update_;
     Logger logger_;
     std::vector<MmioAccess> trace_;
