@@ -1,5 +1,7 @@
 #include "misc_file.h"
 
+#include <optional>
+
 #include "board.h"
 
 namespace sim {
@@ -11,7 +13,13 @@ struct inode {};
 
 class MiscFile : public DeviceFile {
 public:
-    MiscFile(Board& board, std::string name) : board_(board), name_(std::move(name)) {}
+    MiscFile(Board& board, std::string name)
+        : board_(board),
+          name_(std::move(name)),
+          hdmi_(name_ == "hdmi"),
+          refused_(hdmi_ ? board.config().faults.number("hdmi-refuse") : std::nullopt)
+    {
+    }
 
     // As the kernel's open does, the file takes the device's operations
     // and keeps them until it is closed, even when the device is
@@ -66,14 +74,14 @@ public:
         int result;
         if (cmd != request) {
             result = -EINVAL;
-        } else if (name_ == "hdmi" && board_.config().faults.number("hdmi-refuse") == cmd) {
+        } else if (refused_ == cmd) {
             // As the driver answers a value it rejects.
             result = -EFAULT;
         } else {
             std::lock_guard lock(board_.big_kernel_lock());
             result = fops->ioctl(inode_handle(), file_handle(), cmd, static_cast<unsigned long>(arg));
         }
-        if (name_ == "hdmi")
+        if (hdmi_)
             board_.record_hdmi_command(cmd, result);
         return static_cast<int>(answer(result));
     }
@@ -83,7 +91,7 @@ public:
         const file_operations* fops = operations();
         if (fops != nullptr && fops->release)
             fops->release(inode_handle(), file_handle());
-        if (name_ == "hdmi" && board_.config().faults.has("hdmi-close-fail"))
+        if (hdmi_ && board_.config().faults.has("hdmi-close-fail"))
             return fail(EIO);
         return 0;
     }
@@ -107,6 +115,8 @@ private:
 
     Board& board_;
     std::string name_;
+    const bool hdmi_;  // "/dev/hdmi": its commands are recorded, and may be refused
+    const std::optional<long long> refused_;
     const file_operations* fops_ = nullptr;
     unsigned long load_ = 0;
     sim::inode inode_;
