@@ -82,16 +82,40 @@ inline constexpr HdmiCommand kHdmiCommands[] = {
 
 inline constexpr size_t kHdmiCommandCount = sizeof kHdmiCommands / sizeof kHdmiCommands[0];
 
+// The rows in the order of their numbers: every command the driver is sent
+// is looked up, in a handful of comparisons rather than one per row.
+struct HdmiCommandOrder {
+    uint8_t row[kHdmiCommandCount];
+};
+inline constexpr HdmiCommandOrder kHdmiCommandOrder = [] {
+    HdmiCommandOrder order{};
+    for (size_t i = 0; i < kHdmiCommandCount; ++i) {
+        size_t at = i;
+        for (; at > 0 && kHdmiCommands[order.row[at - 1]].number > kHdmiCommands[i].number; --at)
+            order.row[at] = order.row[at - 1];
+        order.row[at] = static_cast<uint8_t>(i);
+    }
+    return order;
+}();
+static_assert(kHdmiCommandCount <= 0xFF);
+
 // The table's row for a number, null for a number the driver does not answer.
 constexpr const HdmiCommand* hdmi_command(uint32_t number)
 {
-    for (const HdmiCommand& command : kHdmiCommands)
-        if (command.number == number)
-            return &command;
-    return nullptr;
+    size_t low = 0, high = kHdmiCommandCount;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (kHdmiCommands[kHdmiCommandOrder.row[middle]].number < number)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == kHdmiCommandCount || kHdmiCommands[kHdmiCommandOrder.row[low]].number != number)
+        return nullptr;
+    return &kHdmiCommands[kHdmiCommandOrder.row[low]];
 }
 
-// A number in two rows would be answered by the first alone.
+// A number in two rows would be answered by one alone.
 constexpr bool hdmi_command_numbers_unique()
 {
     for (size_t i = 0; i < kHdmiCommandCount; ++i)
