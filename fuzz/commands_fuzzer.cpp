@@ -1,9 +1,9 @@
 // The device commands under a fuzzer: the input is a sequence of commands
 // sent to "/dev/hdmi" on a booted board, with power-manager requests and
-// S/PDIF receiver interrupts between them. After each step that may change
-// them the driver's records are read back and must hold values their setters
-// accept (or the value they start with); the fuzzer is stopped when one does
-// not.
+// S/PDIF receiver interrupts between them. After each step the driver's
+// records that the step may change are read back and must hold values their
+// setters accept (or the value they start with); the fuzzer is stopped when
+// one does not.
 //
 // A step is one kind byte (its value modulo 8: 0-3, 4, 5, 6, 7 in the order
 // below), then what the kind needs:
@@ -80,18 +80,18 @@ void feature(uint32_t a, uint32_t b)
 constexpr uint32_t kPowerStep = kHdmiCommandCount + 1;
 constexpr uint32_t kInterruptStep = kPowerStep + 1;
 
-uint32_t command_feature(uint32_t cmd)
+uint32_t command_feature(const HdmiCommand* row)
 {
-    const HdmiCommand* row = hdmi_command(cmd);
     return row != nullptr ? static_cast<uint32_t>(row - kHdmiCommands + 1) : 0;
 }
 
 void record_features(sim::Board& board, uint32_t step, uint32_t answer)
 {
+    static std::vector<sim::MmioAccess> accesses;
     feature(step, answer);
-    for (const sim::MmioAccess& access : board.registers().trace())
+    board.registers().take_trace(accesses);
+    for (const sim::MmioAccess& access : accesses)
         feature(step << 24 ^ access.addr, (access.write ? 2u : 0u) | (access.value == 0 ? 1u : 0u));
-    board.registers().clear_trace();
 }
 
 constexpr uint32_t kDirShift = 30;
@@ -197,9 +197,39 @@ void expect_within(const char* record, long value, long low, long high, uint32_t
     }
 }
 
-// The records whose setters refuse values; those recorded as given (mode,
-// format, audio format code, LPCM word length, I2S record) are not checked.
-void check_records(int fd, uint32_t after)
+// The records whose setters refuse values, by the family of the commands
+// that fill them; those recorded as given (mode, format, audio format code,
+// LPCM word length, I2S record) are not checked. The frame's commands and
+// the power manager's requests power the transmitter up (which resets the
+// video and audio records) or down (which stops the output): they may
+// change every record.
+enum Records : unsigned {
+    kNoRecords = 0,
+    kVideoRecords = 1u << 0,      // video record, pixel limit, run status
+    kHdmiAudioRecords = 1u << 1,  // audio packet type, sample frequency, channel count
+    kAudioRecords = 1u << 2,      // audio input and its channel status
+    kPowerRecords = 1u << 3,      // power status
+    kAllRecords = kVideoRecords | kHdmiAudioRecords | kAudioRecords | kPowerRecords,
+};
+
+unsigned family_records(HdmiCommandFamily family)
+{
+    switch (family) {
+    case HdmiCommandFamily::video:
+        return kVideoRecords;
+    case HdmiCommandFamily::hdmi_audio:
+        return kHdmiAudioRecords;
+    case HdmiCommandFamily::audio:
+        return kAudioRecords;
+    case HdmiCommandFamily::lcdc:
+        return kNoRecords;  // the LCD controller's timing is in its registers alone
+    case HdmiCommandFamily::frame:
+        break;
+    }
+    return kAllRecords;
+}
+
+void check_video_records(int fd, uint32_t after)
 {
     const auto video = get<HDMIVideoParameter>(fd, HDMI_IOC_GET_VIDEOCONFIG, after);
     expect_within("colour space", video.colorSpace, HDMI_CS_RGB, HDMI_CS_YCBCR422, after);
@@ -209,9 +239,11 @@ void check_records(int fd, uint32_t after)
     expect_within("aspect ratio", video.pixelAspectRatio, HDMI_PIXEL_RATIO_4_3, HDMI_PIXEL_RATIO_16_9, after);
     expect_within("pixel limit", get<uint32_t>(fd, HDMI_IOC_GET_PIXELLIMIT, after), HDMI_FULL_RANGE,
                   HDMI_YCBCR_LIMIT_RANGE, after);
-    expect_within("power status", get<uint32_t>(fd, HDMI_IOC_GET_POWERSTATUS, after), PWR_STATUS_OFF, PWR_STATUS_ON,
-                  after);
     expect_within("run status", get<uint32_t>(fd, HDMI_IOC_GET_RUNSTATUS, after), 0, 1, after);
+}
+
+void check_hdmi_audio_records(int fd, uint32_t after)
+{
     expect_within("audio packet type", get<uint32_t>(fd, HDMI_IOC_GET_AUDIOPACKETTYPE, after), HDMI_ASP, HDMI_DST,
                   after);
     expect_within("audio sample frequency", get<uint32_t>(fd, HDMI_IOC_GET_AUDIOSAMPLEFREQ, after), SF_32KHZ,
@@ -220,6 +252,10 @@ void check_records(int fd, uint32_t after)
     const auto channels = get<uint32_t>(fd, HDMI_IOC_GET_AUDIOCHANNELNUM, after);
     if (channels != 0)
         expect_within("audio channel count", channels, CH_2, CH_8, after);
+}
+
+void check_audio_records(int fd, uint32_t after)
+{
     expect_within("audio input port", get<uint32_t>(fd, AUDIO_IOC_GET_INPUTPORT, after), I2S_PORT, DSD_PORT, after);
     expect_within("channel-status sample frequency", get<uint32_t>(fd, AUDIO_IOC_GET_SAMPLEFREQ, after), SF_32KHZ,
                   SF_192KHZ, after);
@@ -229,53 +265,75 @@ void check_records(int fd, uint32_t after)
                   CUV_CH_UNDEFINED, CUV_CH_15, after);
 }
 
-// A getter only copies a record out, and a number the driver does not know
-// (-EINVAL) reaches no handler: neither can change a record.
-bool may_change_records(uint32_t cmd, int result, int error)
+void check_records(int fd, uint32_t after, unsigned records)
 {
-    if (result == -1 && error == EINVAL)
-        return false;
-    const HdmiCommand* row = hdmi_command(cmd);
-    return row == nullptr || std::string_view(row->name).find("_GET_") == std::string_view::npos;
+    if (records & kVideoRecords)
+        check_video_records(fd, after);
+    if (records & kHdmiAudioRecords)
+        check_hdmi_audio_records(fd, after);
+    if (records & kAudioRecords)
+        check_audio_records(fd, after);
+    if (records & kPowerRecords)
+        expect_within("power status", get<uint32_t>(fd, HDMI_IOC_GET_POWERSTATUS, after), PWR_STATUS_OFF,
+                      PWR_STATUS_ON, after);
 }
 
-// Each step answers whether it may have changed the driver's records.
-bool send_command(sim::Board& board, int fd, Input& in, uint32_t cmd)
+// A getter only copies a record out, and a number the driver does not know
+// (-EINVAL) reaches no handler: neither can change a record. A number
+// outside the table that is answered otherwise has reached some handler.
+unsigned records_changed_by(const HdmiCommand* row, int result, int error)
+{
+    if (result == -1 && error == EINVAL)
+        return kNoRecords;
+    if (row == nullptr)
+        return kAllRecords;
+    if (std::string_view(row->name).find("_GET_") != std::string_view::npos)
+        return kNoRecords;
+    return family_records(row->family);
+}
+
+// Each step answers the records it may have changed.
+unsigned send_command(sim::Board& board, int fd, Input& in, uint32_t cmd)
 {
     Argument arg;
     make_argument(in, cmd, arg);
     const int result = sys::ioctl(fd, cmd, arg.address);
     const int error = errno;
     check_answer(cmd, result);
-    record_features(board, command_feature(cmd), static_cast<uint32_t>(result == 0 ? 0 : error));
-    return may_change_records(cmd, result, error);
+    const HdmiCommand* row = hdmi_command(cmd);
+    record_features(board, command_feature(row), static_cast<uint32_t>(result == 0 ? 0 : error));
+    return records_changed_by(row, result, error);
 }
 
-bool power_request(sim::Board& board, Input& in)
+unsigned power_request(sim::Board& board, Input& in)
 {
     static constexpr int kRequests[] = {PWR_CMD_OFF, PWR_CMD_ON, PWR_CMD_GETSTATUS, -1, 3};
     const int request = kRequests[in.byte() % std::size(kRequests)];
     stpwrinfo info{};
     const int result = board.power_command(DEVICE_HDMI, request, in.byte() % 2 ? &info : nullptr);
     record_features(board, kPowerStep, static_cast<uint32_t>(request) << 8 ^ static_cast<uint32_t>(result));
-    return request != PWR_CMD_GETSTATUS && result != -EINVAL;
+    return request != PWR_CMD_GETSTATUS && result != -EINVAL ? kAllRecords : kNoRecords;
+}
+
+// The handler belongs to the audio path.
+unsigned spdif_interrupt(sim::Board& board, Input& in)
+{
+    record_features(board, kInterruptStep, static_cast<uint32_t>(board.raise_spdif_interrupt(in.byte())));
+    return kAudioRecords | kHdmiAudioRecords;
 }
 
 constexpr size_t kMaxSteps = 64;
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::discard_standard_output();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// The commands' board: one for the process, rebooted for every input.
+sim::Board& boot_board()
 {
     sim::BoardConfig config = fuzz::fast_config();
     config.edid = std::vector<uint8_t>{};  // the commands do not reach the sink
-    sim::Board& board = fuzz::boot(std::move(config));
+    return fuzz::boot(std::move(config));
+}
+
+void run_steps(sim::Board& board, const uint8_t* data, size_t size)
+{
     const int fd = sys::open("/dev/hdmi", O_RDWR);
     if (fd < 0) {
         for (const std::string& line : board.kernel_log())
@@ -285,7 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Input in(data, size);
     for (size_t step = 0; step < kMaxSteps && !in.empty(); ++step) {
         uint32_t cmd = 0;
-        bool changed = true;
+        unsigned changed = kNoRecords;
         switch (in.byte() % 8) {
         case 4:
             cmd = near_miss(table_command(in), in.byte());
@@ -299,18 +357,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             changed = power_request(board, in);
             break;
         case 7:
-            record_features(board, kInterruptStep, static_cast<uint32_t>(board.raise_spdif_interrupt(in.byte())));
+            changed = spdif_interrupt(board, in);
             break;
         default:
             cmd = table_command(in);
             changed = send_command(board, fd, in, cmd);
             break;
         }
-        if (changed) {
-            check_records(fd, cmd);
+        if (changed != kNoRecords) {
+            check_records(fd, cmd, changed);
             board.registers().clear_trace();
         }
     }
     sys::close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::discard_standard_output();
+    return 0;
+}
+
+// The next input's board is booted as an input ends, so that what the input
+// allocated is freed before it returns: libFuzzer runs again, and searches
+// for leaks after, every input that returns with more allocations than it
+// found.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static sim::Board& board = boot_board();
+    run_steps(board, data, size);
+    boot_board();
     return 0;
 }
