@@ -3,7 +3,10 @@
 namespace sim {
 namespace {
 
-thread_local int t_atomic_depth = 0;
+// The board's library is linked by the program, never opened later, so its
+// static model serves: every lock, copy and sleep of the driver asks, and
+// the general model's lookups go through the sanitizers' interceptors.
+__attribute__((tls_model("initial-exec"))) thread_local int t_atomic_depth = 0;
 
 }  // namespace
 
