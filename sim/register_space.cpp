@@ -98,7 +98,6 @@ uint32_t RegisterSpace::read(uint32_t addr, uint8_t width)
         }
         value &= width_mask(width);
         trace_.push_back({addr, width, false, value});
-        update();
     }
     tell(message);
     return value;
@@ -126,8 +125,9 @@ void RegisterSpace::write(uint32_t addr, uint8_t width, uint32_t value)
             after = state->value;
             if (row.watch)
                 watch = row.watch;
+            if (after != before)
+                update();
         }
-        update();
     }
     tell(message);
     if (watch)

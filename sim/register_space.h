@@ -6,8 +6,9 @@
 // may add a hook on read or write. A declared register reads back what was
 // last stored in it. An address nobody declared reads 0 and drops writes,
 // and the access is logged, as is an access of the wrong width. After every
-// access one update function recomputes what other registers derive from
-// (the interrupt status). Every driver access is recorded in order;
+// change of a stored value one update function recomputes what other
+// registers derive from (the interrupt status); as it reads stored values
+// only, an access that changes none leaves nothing to recompute. Every driver access is recorded in order;
 // board-side access (peek/poke: models, the console) is neither traced nor
 // hooked, as a probe on the bus would not be. A watch sees the driver's
 // writes to a register after they are stored.
