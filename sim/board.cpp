@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,20 @@ Board& Board::boot_again(std::unique_ptr<Board>& board, BoardConfig config)
     else
         board = std::make_unique<Board>(std::move(config));
     return *board;
+}
+
+void Board::change_sink(std::vector<uint8_t> edid)
+{
+    auto analyser = std::make_unique<SinkAnalyser>(*this, edid);
+    {
+        std::lock_guard lock(mutex_);
+        std::replace(dump_sections_.begin(), dump_sections_.end(),
+                     static_cast<const DumpSection*>(sink_analyser_.get()),
+                     static_cast<const DumpSection*>(analyser.get()));
+    }
+    sink_analyser_ = std::move(analyser);
+    ddc_->replace_memory(edid);
+    config_.edid = std::move(edid);
 }
 
 void Board::shut_down()

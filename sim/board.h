@@ -80,6 +80,12 @@ public:
     void reboot(BoardConfig config);
     // Boots config on `board`: builds it the first time, reboots it after.
     static Board& boot_again(std::unique_ptr<Board>& board, BoardConfig config);
+    // The display behind the cable becomes one with this EDID, found as at
+    // power-on: the DDC bus is its (unread, the segment pointer at 0), and
+    // so is the sink's side of the link. A board that has done nothing since
+    // its boot but read its display's EDID is then what a boot with this
+    // display gives, less the operations counted. Not while a transfer runs.
+    void change_sink(std::vector<uint8_t> edid);
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 

@@ -92,10 +92,15 @@ public:
         }
     }
     void stop() override {}
+    void replace(std::vector<uint8_t> edid)
+    {
+        edid_ = std::move(edid);
+        offset_ = 0;
+    }
 
 private:
     DdcBus& sink_;
-    const std::vector<uint8_t> edid_;
+    std::vector<uint8_t> edid_;
     const long long fail_block_;  // -1: none
     uint8_t offset_ = 0;
     bool first_ = false;
@@ -128,6 +133,14 @@ std::unique_ptr<DeviceFile> DdcBus::open()
         return nullptr;
     }
     return std::make_unique<I2cDevFile>(bus_, I2cAdapter{.ddc = true, .short_write = std::nullopt});
+}
+
+void DdcBus::replace_memory(std::vector<uint8_t> edid)
+{
+    std::lock_guard lock(mutex_);
+    memory_->replace(std::move(edid));
+    segment_ = 0;
+    reads_.clear();
 }
 
 std::vector<DdcRead> DdcBus::reads() const

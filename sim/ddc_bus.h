@@ -37,6 +37,11 @@ public:
     // The node's opener: a file, or null with errno set (fault ddc-missing).
     std::unique_ptr<DeviceFile> open();
 
+    // Another display's memory in place of this one's, as the display is
+    // found at power-on: the segment pointer at 0, the memory's offset at 0,
+    // no reads yet. Not while a transfer runs.
+    void replace_memory(std::vector<uint8_t> edid);
+
     // Every read from the EDID memory, in order: where it began and the
     // length asked for (also of a read the memory did not acknowledge).
     std::vector<DdcRead> reads() const;

@@ -386,4 +386,49 @@ TEST_F(EdidAcquisition, ReadBlockAsksTheSinkWhileTheCacheIsEmptyAndCopiesFromItO
     EXPECT_EQ(reads().size(), 3u);
 }
 
+// What the EDID path makes of the board's sink: the report, the answers and
+// the reads on the bus, and the board's dump less the operations counted,
+// which are the run's.
+nlohmann::json read_sink(sim::Board& board)
+{
+    OutputCapture capture;
+    nlohmann::json seen;
+    EDIDOpen();
+    seen["read"] = EDIDRead();
+    seen["info"] = EDIDInfo();
+    HDMIVideoParameter video{HDMI, v1920x1080p_60Hz, HDMI_CS_YCBCR444, HDMI_CD_30, HDMI_COLORIMETRY_EXTENDED_xvYCC601,
+                             HDMI_PIXEL_RATIO_16_9};
+    seen["video"] = EDIDVideoModeSupport(&video);
+    HDMIAudioParameter audio{};
+    audio.formatCode = LPCM_FORMAT;
+    audio.channelNum = CH_2;
+    audio.sampleFreq = SF_48KHZ;
+    seen["audio"] = EDIDAudioModeSupport(&audio);
+    int32_t address = -1;
+    seen["cec"] = {EDIDGetCECPhysicalAddress(&address), address};
+    EDIDClose();
+    seen["report"] = capture.finish().out;
+    seen["board"] = board.dump();
+    seen["board"].erase("operations");
+    return seen;
+}
+
+TEST_F(EdidAcquisition, ABoardWhoseSinkChangedAfterAReadIsWhatABootWithTheNewSinkGives)
+{
+    EdidBuilder builder;
+    const size_t cea = builder.add_cea(3, 0x70);
+    builder.add_data_block(cea, data_block(test::kAudioBlock, {0x09, 0x07, 0x07}))
+        .add_data_block(cea, data_block(test::kVideoBlock, {0x90, 0x04}))
+        .add_data_block(cea, data_block(test::kVendorBlock, {0x03, 0x0C, 0x00, 0x10, 0x00}))
+        .add_dtd(cea, dtd(test::timing_1080p60()));
+    const Bytes tv = builder.bytes();
+    boot(tv);
+    const nlohmann::json fresh = read_sink(board());
+
+    boot(EdidBuilder().descriptor(0, dtd(test::timing_720p60())).bytes());
+    read_sink(board());
+    board().change_sink(tv);
+    EXPECT_EQ(read_sink(board()), fresh);
+}
+
 }  // namespace
