@@ -4,6 +4,7 @@
 #include <linux/i2c.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "lib/edid/i2c_ddc.h"
@@ -18,12 +19,28 @@ constexpr size_t kMaxMessage = 8192;
 
 uintptr_t address_of(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
+// The kernel's copy of one plain read or write: on the stack up to a block
+// of EDID memory and then some, beyond that on the heap.
+class MessageBuffer {
+public:
+    explicit MessageBuffer(size_t count)
+    {
+        if (count > small_.size())
+            large_.resize(count);
+    }
+    uint8_t* data() { return large_.empty() ? small_.data() : large_.data(); }
+
+private:
+    std::array<uint8_t, 256> small_;
+    std::vector<uint8_t> large_;
+};
+
 }  // namespace
 
 ssize_t I2cDevFile::read(void* buf, size_t count)
 {
     count = std::min(count, kMaxMessage);
-    std::vector<uint8_t> bytes(count);
+    MessageBuffer bytes(count);
     I2cMessage message{slave_, true, bytes.data(), count};
     if (int error = bus_.transfer({&message, 1}); error != 0)
         return fail(error);
@@ -35,7 +52,7 @@ ssize_t I2cDevFile::read(void* buf, size_t count)
 ssize_t I2cDevFile::write(const void* buf, size_t count)
 {
     count = std::min(count, kMaxMessage);
-    std::vector<uint8_t> bytes(count);
+    MessageBuffer bytes(count);
     if (!copy_from_caller(bytes.data(), address_of(buf), count))
         return fail(EFAULT);
     if (adapter_.short_write)

@@ -96,8 +96,14 @@ void install_fault_handler()
     });
 }
 
-// A null address faults like any other unmapped one.
-__attribute__((noinline, no_sanitize("null"))) void move_bytes(unsigned char* to, const unsigned char* from, size_t n)
+// A null address faults like any other unmapped one. Left out of the
+// fuzzer's coverage, which would count every byte of every copy.
+#if defined(__clang__)
+#define HDMI_SIM_COPY_LOOP noinline, no_sanitize("null", "coverage")
+#else
+#define HDMI_SIM_COPY_LOOP noinline, no_sanitize("null")
+#endif
+__attribute__((HDMI_SIM_COPY_LOOP)) void move_bytes(unsigned char* to, const unsigned char* from, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         to[i] = from[i];
