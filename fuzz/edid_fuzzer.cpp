@@ -1,18 +1,30 @@
 // The EDID path under a fuzzer: the input is the sink's EDID memory (up to
 // 256 blocks), read and decoded as the program does on a sink, then asked
-// every question the library answers.
+// every kind of question the library answers, each as often as the sink
+// can answer it differently.
 //
 // Input whose length is a whole number of blocks is the memory as it
 // stands, so that bad checksums are tried too. Any other length has the
 // checksum of each whole block made right, so that mutations reach the
 // decode instead of stopping at the checksum; the bytes after the last
 // whole block follow it as they are.
-#include <array>
+//
+// The memory after the input is blank (0xFF), and every blank block takes
+// the same way through the read and the decode: the extension count of
+// block 0 is held to the blocks the input reaches into plus one, so that a
+// count past the input reads one blank block, not up to 255 of them. The
+// checksum byte takes up the difference, so that the block's sum, right or
+// wrong, is the input's.
+#include <algorithm>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "harness_board.h"
+#include "lib/edid/edid_extensions.h"
 #include "lib/edid/libedid.h"
 
 namespace {
@@ -20,9 +32,24 @@ namespace {
 constexpr size_t kBlockSize = 128;
 constexpr size_t kMaxBlocks = 256;
 
+// Byte 126 of block 0: the extension count; byte 127: the checksum.
+constexpr size_t kExtensionCount = 126;
+constexpr size_t kChecksum = 127;
+
+void hold_extension_count(std::vector<uint8_t>& memory)
+{
+    if (memory.size() < kBlockSize)
+        return;
+    const size_t blocks_reached = (memory.size() + kBlockSize - 1) / kBlockSize;
+    const size_t held = std::min<size_t>(memory[kExtensionCount], blocks_reached);
+    memory[kChecksum] = static_cast<uint8_t>(memory[kChecksum] + memory[kExtensionCount] - held);
+    memory[kExtensionCount] = static_cast<uint8_t>(held);
+}
+
 std::vector<uint8_t> sink_memory(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> memory(data, data + std::min(size, kMaxBlocks * kBlockSize + 1));
+    hold_extension_count(memory);
     if (memory.size() % kBlockSize == 0)
         return memory;
     for (size_t block = 0; block + kBlockSize <= memory.size(); block += kBlockSize) {
@@ -34,8 +61,12 @@ std::vector<uint8_t> sink_memory(const uint8_t* data, size_t size)
     return memory;
 }
 
-// Every format and one past them; each colour space, depth and colorimetry
-// with each other where the answers depend on each other (depth on space).
+// Every format and one past them, the two aspect ratios taking turns: for
+// either a format's answer takes the same walk through the sink's timings
+// and video codes, only the code it looks for differs. Each colour space
+// with each depth, as the depth's answer depends on the space, the
+// colorimetries spread over them: the sink's answer for each of the four is
+// its own, whatever the others ask.
 void ask_video()
 {
     HDMIVideoParameter video{HDMI, v640x480p_60Hz, HDMI_CS_RGB, HDMI_CD_24, HDMI_COLORIMETRY_NO_DATA,
@@ -44,58 +75,88 @@ void ask_video()
         video.mode = static_cast<HDMIMode>(mode);
         EDIDHDMIModeSupport(&video);
     }
-    for (int32_t format = 0; format <= max_video_formats; ++format)
-        for (int32_t aspect : {HDMI_PIXEL_RATIO_4_3, HDMI_PIXEL_RATIO_16_9}) {
-            video.resolution = static_cast<VideoFormat>(format);
-            video.pixelAspectRatio = static_cast<PixelAspectRatio>(aspect);
+    for (int32_t format = 0; format <= max_video_formats; ++format) {
+        video.resolution = static_cast<VideoFormat>(format);
+        video.pixelAspectRatio = format % 2 ? HDMI_PIXEL_RATIO_16_9 : HDMI_PIXEL_RATIO_4_3;
+        EDIDVideoModeSupport(&video);
+    }
+    video.resolution = v1920x1080p_60Hz;
+    constexpr int32_t kColorimetries = HDMI_COLORIMETRY_EXTENDED_xvYCC709 + 1;
+    int32_t colorimetry = HDMI_COLORIMETRY_NO_DATA;
+    for (int32_t space = HDMI_CS_RGB; space <= HDMI_CS_YCBCR422; ++space)
+        for (int32_t depth = HDMI_CD_36; depth <= HDMI_CD_24; ++depth) {
+            video.colorSpace = static_cast<ColorSpace>(space);
+            video.colorDepth = static_cast<ColorDepth>(depth);
+            video.colorimetry = static_cast<HDMIColorimetry>(colorimetry++ % kColorimetries);
             EDIDVideoModeSupport(&video);
         }
-    video.resolution = v1920x1080p_60Hz;
-    for (int32_t space = HDMI_CS_RGB; space <= HDMI_CS_YCBCR422; ++space)
-        for (int32_t depth = HDMI_CD_36; depth <= HDMI_CD_24; ++depth)
-            for (int32_t colorimetry = HDMI_COLORIMETRY_NO_DATA; colorimetry <= HDMI_COLORIMETRY_EXTENDED_xvYCC709;
-                 ++colorimetry) {
-                video.colorSpace = static_cast<ColorSpace>(space);
-                video.colorDepth = static_cast<ColorDepth>(depth);
-                video.colorimetry = static_cast<HDMIColorimetry>(colorimetry);
-                EDIDVideoModeSupport(&video);
-            }
 }
 
-// Every format code a short audio descriptor can carry, every channel count
-// and every rate, and one rate past them.
+// The questions the sink's short audio descriptors answer: for each format
+// and channel count a descriptor carries, every rate at that count (yes
+// where its rate byte has the bit) and the count above it (no); then one
+// rate past them, which no descriptor has, so that a question walks every
+// descriptor of every extension. Every other question takes one of these
+// ways through the descriptors.
 void ask_audio()
 {
     HDMIAudioParameter audio{};
-    for (int32_t format = 0; format <= 15; ++format)
-        for (int32_t channels = CH_2; channels <= CH_8; ++channels)
-            for (int32_t rate = SF_32KHZ; rate <= SF_192KHZ + 1; ++rate) {
-                audio.formatCode = static_cast<AudioFormat>(format);
-                audio.channelNum = static_cast<ChannelNum>(channels);
-                audio.sampleFreq = static_cast<SamplingFreq>(rate);
-                EDIDAudioModeSupport(&audio);
-            }
+    auto ask = [&audio](int32_t format, int32_t channels, int32_t rate) {
+        audio.formatCode = static_cast<AudioFormat>(format);
+        audio.channelNum = static_cast<ChannelNum>(std::clamp<int32_t>(channels, CH_2, CH_8));
+        audio.sampleFreq = static_cast<SamplingFreq>(rate);
+        EDIDAudioModeSupport(&audio);
+    };
+    std::bitset<16 * 8> asked;
+    auto ask_descriptor = [&](uint8_t first_byte) {
+        const int32_t format = (first_byte >> 3) & 0x0F;
+        const int32_t channels = (first_byte & 0x07) + 1;
+        if (asked.test(static_cast<size_t>(format * 8 + channels - 1)))
+            return;
+        asked.set(static_cast<size_t>(format * 8 + channels - 1));
+        for (int32_t rate = SF_32KHZ; rate <= SF_192KHZ; ++rate)
+            ask(format, channels, rate);
+        if (channels < CH_8)
+            ask(format, channels + 1, SF_48KHZ);
+    };
+    // The descriptors as the library walks them, a cut-off one included.
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
+        CEADataBlockWalk walk = DataBlocks(extension);
+        for (CEADataBlock block; CEANextDataBlock(walk, block);)
+            for (unsigned at = 1; block.tag == CEA_TAG_AUDIO && at <= block.length && CEAInExtension(block, at + 1);
+                 at += 3)
+                ask_descriptor(block.p[at]);
+    }
+    ask(LPCM_FORMAT, CH_2, SF_192KHZ + 1);
 }
 
 }  // namespace
 
+// Every printf argument of the report is a literal or an entry of one of
+// the library's label tables, whose loads AddressSanitizer checks where the
+// report makes them: its check of the arguments again at every printf is
+// left out, as is the C library's formatting (standard output takes no
+// bytes). The report's code runs as it does on the board.
+extern "C" const char* __asan_default_options() { return "check_printf=0"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::discard_standard_output();
+    if (std::freopen("/dev/null", "r", stdout) == nullptr) {
+        std::perror("edid_fuzzer: /dev/null");
+        std::abort();
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    sim::BoardConfig config = fuzz::fast_config();
-    config.edid = sink_memory(data, size);
-    config.power_on_boot = false;  // the sink is read over DDC whatever the transmitter does
-    fuzz::boot(std::move(config));
+    fuzz::sink_board(sink_memory(data, size));
 
     if (EDIDOpen() == 1) {
-        // An EDID that cannot be read is read again by every question:
-        // asking them all once each is enough then.
-        const bool decoded = EDID_parsing(0) == 1;
+        // The read decodes what it read. An EDID that cannot be read is read
+        // again by every question: asking them all once each is enough then.
+        const bool decoded = EDIDRead() == 1;
         EDIDInfo();
         if (decoded) {
             ask_video();
@@ -111,5 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EDIDGetCECPhysicalAddress(&address);
     }
     EDIDClose();
+    fuzz::release_sink();
     return 0;
 }

@@ -15,10 +15,35 @@ sim::BoardConfig fast_config()
     return config;
 }
 
-sim::Board& boot(sim::BoardConfig config)
+namespace {
+
+std::unique_ptr<sim::Board>& harness_board()
 {
     static std::unique_ptr<sim::Board> board;
-    return sim::Board::boot_again(board, std::move(config));
+    return board;
+}
+
+}  // namespace
+
+sim::Board& boot(sim::BoardConfig config) { return sim::Board::boot_again(harness_board(), std::move(config)); }
+
+sim::Board& sink_board(std::vector<uint8_t> edid)
+{
+    std::unique_ptr<sim::Board>& board = harness_board();
+    if (board) {
+        board->change_sink(std::move(edid));
+        return *board;
+    }
+    sim::BoardConfig config = fast_config();
+    config.edid = std::move(edid);
+    config.power_on_boot = false;  // the sink is read over DDC whatever the transmitter does
+    return boot(std::move(config));
+}
+
+void release_sink()
+{
+    if (std::unique_ptr<sim::Board>& board = harness_board())
+        board->change_sink({});
 }
 
 void discard_standard_output()
