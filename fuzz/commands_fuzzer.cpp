@@ -20,12 +20,14 @@
 // Input that runs out reads as zeros.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,14 @@ public:
     Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool empty() const { return at_ >= size_; }
     uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    // n bytes at once, as n calls of byte() give them.
+    void bytes(uint8_t* to, size_t n)
+    {
+        const size_t left = std::min(n, size_ - std::min(at_, size_));
+        std::memcpy(to, data_ + at_, left);
+        std::memset(to + left, 0, n - left);
+        at_ += left;
+    }
     uint32_t word()
     {
         uint32_t value = 0;
@@ -128,7 +138,7 @@ uint32_t near_miss(uint32_t cmd, uint8_t change)
 struct Argument {
     uintptr_t address = 0;
     std::unique_ptr<uint8_t[]> exact;  // exactly the command's size: a copy past it is seen
-    std::unique_ptr<test::StraddlingBuffer> straddling;
+    std::optional<test::StraddlingBuffer> straddling;
 };
 
 void make_argument(Input& in, uint32_t cmd, Argument& arg)
@@ -137,8 +147,7 @@ void make_argument(Input& in, uint32_t cmd, Argument& arg)
     switch (in.byte() % 5) {
     case 0:
         arg.exact.reset(new uint8_t[size]);
-        for (size_t i = 0; i < size; ++i)
-            arg.exact[i] = in.byte();
+        in.bytes(arg.exact.get(), size);
         arg.address = reinterpret_cast<uintptr_t>(arg.exact.get());
         return;
     case 1: {
@@ -149,9 +158,9 @@ void make_argument(Input& in, uint32_t cmd, Argument& arg)
         return;
     }
     case 2: {
-        uint8_t record[4096] = {};
-        const size_t readable = std::min<size_t>(size == 0 ? 0 : in.byte() % size, sizeof record);
-        arg.straddling = std::make_unique<test::StraddlingBuffer>(record, readable);
+        static constexpr uint8_t kRecord[256] = {};  // more than a length byte reaches
+        const size_t readable = size == 0 ? 0 : in.byte() % size;
+        arg.straddling.emplace(kRecord, readable);
         arg.address = arg.straddling->address();
         return;
     }
@@ -315,11 +324,13 @@ unsigned power_request(sim::Board& board, Input& in)
     return request != PWR_CMD_GETSTATUS && result != -EINVAL ? kAllRecords : kNoRecords;
 }
 
-// The handler belongs to the audio path.
+// The handler belongs to the audio path; an interrupt it did not take (or
+// a line that was not raised) reached none of it.
 unsigned spdif_interrupt(sim::Board& board, Input& in)
 {
-    record_features(board, kInterruptStep, static_cast<uint32_t>(board.raise_spdif_interrupt(in.byte())));
-    return kAudioRecords | kHdmiAudioRecords;
+    const int handled = board.raise_spdif_interrupt(in.byte());
+    record_features(board, kInterruptStep, static_cast<uint32_t>(handled));
+    return handled > 0 ? kAudioRecords | kHdmiAudioRecords : kNoRecords;
 }
 
 constexpr size_t kMaxSteps = 64;
