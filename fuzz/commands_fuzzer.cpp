@@ -21,6 +21,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -221,7 +222,7 @@ enum Records : unsigned {
     kAllRecords = kVideoRecords | kHdmiAudioRecords | kAudioRecords | kPowerRecords,
 };
 
-unsigned family_records(HdmiCommandFamily family)
+constexpr unsigned family_records(HdmiCommandFamily family)
 {
     switch (family) {
     case HdmiCommandFamily::video:
@@ -287,8 +288,18 @@ void check_records(int fd, uint32_t after, unsigned records)
                       PWR_STATUS_ON, after);
 }
 
-// A getter only copies a record out, and a number the driver does not know
-// (-EINVAL) reaches no handler: neither can change a record. A number
+// The records each row's command may change: a getter only copies a record
+// out.
+constexpr auto kRowRecords = [] {
+    std::array<unsigned, kHdmiCommandCount> records{};
+    for (size_t i = 0; i < kHdmiCommandCount; ++i)
+        records[i] = std::string_view(kHdmiCommands[i].name).find("_GET_") != std::string_view::npos
+                         ? kNoRecords
+                         : family_records(kHdmiCommands[i].family);
+    return records;
+}();
+
+// A number the driver does not know (-EINVAL) reaches no handler; a number
 // outside the table that is answered otherwise has reached some handler.
 unsigned records_changed_by(const HdmiCommand* row, int result, int error)
 {
@@ -296,9 +307,7 @@ unsigned records_changed_by(const HdmiCommand* row, int result, int error)
         return kNoRecords;
     if (row == nullptr)
         return kAllRecords;
-    if (std::string_view(row->name).find("_GET_") != std::string_view::npos)
-        return kNoRecords;
-    return family_records(row->family);
+    return kRowRecords[static_cast<size_t>(row - kHdmiCommands)];
 }
 
 // Each step answers the records it may have changed.
