@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -21,9 +22,12 @@
 #include "modules/hdmi/regs-hdmi.h"
 #include "sim/hotplug_line.h"
 #include "sim/rate_limit.h"
+#include "straddling_buffer.h"
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -187,6 +191,25 @@ TEST_F(SimulatedKernel, UserCopiesRunningOffTheEndOfAMappingReportWhatWasLeft)
         EXPECT_GE(copy_to_user(c.user, kernel, sizeof kernel), c.at_least_left);
     }
     munmap(pages, 2 * page);
+}
+
+// A straddling buffer keeps its pages for the next one: that one too must
+// be readable up to its boundary alone, and show none of the bytes of the
+// one before.
+TEST_F(SimulatedKernel, AStraddlingBufferMadeAgainEndsAtItsBoundary)
+{
+    const uint64_t ones = ~uint64_t{0};
+    { const test::StraddlingBuffer first(ones, 8); }
+    const uint32_t value = 0x12345678;
+    const test::StraddlingBuffer again(value, 2);
+    uint8_t kernel[4] = {};
+    EXPECT_EQ(copy_from_user(kernel, reinterpret_cast<const void*>(again.address()), 2), 0u);
+    EXPECT_EQ(std::memcmp(kernel, &value, 2), 0);
+    EXPECT_NE(copy_from_user(kernel, reinterpret_cast<const void*>(again.address()), 3), 0u);
+    uint8_t before[6] = {};
+    ASSERT_EQ(copy_from_user(before, reinterpret_cast<const void*>(again.address() - sizeof before), sizeof before),
+              0u);
+    EXPECT_THAT(before, Each(0));
 }
 
 TEST_F(SimulatedKernel, UserCopiesMoveEveryByteOfACopyLargerThanAPipeHolds)
@@ -399,6 +422,19 @@ TEST(RegisterSpace, TracesDriverAccessesButNotBoardSideOnes)
                                           sim::MmioAccess{0x20, 32, true, 0x12345678},
                                           sim::MmioAccess{0x30, 8, false, 0xFF}));
     EXPECT_EQ(regs.peek(0x20), 0x12345678u);
+}
+
+TEST(RegisterSpace, ATakenTraceIsHandedOverAndANewOneBegins)
+{
+    sim::RegisterSpace regs({{"A", 0x10, 8}});
+    regs.write8(0x10, 1);
+    std::vector<sim::MmioAccess> taken{{0x99, 8, false, 9}};  // dropped
+    regs.take_trace(taken);
+    EXPECT_THAT(taken, ElementsAre(sim::MmioAccess{0x10, 8, true, 1}));
+    regs.read8(0x10);
+    regs.take_trace(taken);
+    EXPECT_THAT(taken, ElementsAre(sim::MmioAccess{0x10, 8, false, 1}));
+    EXPECT_THAT(regs.trace(), IsEmpty());
 }
 
 TEST(RegisterSpace, WritesKeepReadOnlyBitsClearWriteOneToClearBitsAndFitTheWidth)
