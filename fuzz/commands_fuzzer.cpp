@@ -87,9 +87,11 @@ void feature(uint32_t a, uint32_t b)
 
 // Steps as features: a command of the tables by its place in them, every
 // other number as one "unknown" command (so that a new number alone is
-// nothing new), then the power requests and the interrupts.
+// nothing new), then the power requests and the interrupts; and, read back
+// after a step, the value each record holds.
 constexpr uint32_t kPowerStep = kHdmiCommandCount + 1;
 constexpr uint32_t kInterruptStep = kPowerStep + 1;
+constexpr uint32_t kRecordValue = kInterruptStep + 1;
 
 uint32_t command_feature(const HdmiCommand* row)
 {
@@ -199,10 +201,24 @@ T get(int fd, uint32_t getter, uint32_t after)
     return value;
 }
 
-void expect_within(const char* record, long value, long low, long high, uint32_t after)
+// A record's name, and a number for it worked out when the harness is built.
+struct RecordName {
+    consteval RecordName(const char* name) : text(name)
+    {
+        for (const char* c = name; *c != 0; ++c)
+            id = (id ^ static_cast<uint8_t>(*c)) * 0x01000193u;  // FNV-1a
+    }
+    const char* text;
+    uint32_t id = 0x811C9DC5u;
+};
+
+// The value counts as a feature: an input that leaves a record holding a
+// value no input left there before is kept.
+void expect_within(RecordName record, long value, long low, long high, uint32_t after)
 {
+    feature(kRecordValue << 24 ^ record.id, static_cast<uint32_t>(value));
     if (value < low || value > high) {
-        std::fprintf(stderr, "commands fuzzer: %s out of %ld..%ld\n", record, low, high);
+        std::fprintf(stderr, "commands fuzzer: %s out of %ld..%ld\n", record.text, low, high);
         finding("a record holds what its setter refuses", after, value);
     }
 }
