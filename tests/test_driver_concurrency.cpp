@@ -123,9 +123,6 @@ protected:
                 fail("the output enable is set after power-down");
             ++transitions_;
         }
-        // The run ends powered down, as the last power request left it.
-        stpwrinfo info{};
-        board().power_command(DEVICE_HDMI, PWR_CMD_OFF, &info);
         sys::close(fd);
     }
 
@@ -170,6 +167,10 @@ protected:
         threads.emplace_back([this] { change_cable(); });
         for (auto& thread : threads)
             thread.join();
+        // The run ends powered down by the power manager, once no command
+        // thread can power the transmitter up again after it.
+        stpwrinfo info{};
+        board().power_command(DEVICE_HDMI, PWR_CMD_OFF, &info);
         std::lock_guard lock(failure_mutex_);
         EXPECT_FALSE(failed_.load()) << failure_;
         EXPECT_GT(transitions_.load(), 0);
