@@ -185,7 +185,7 @@ protected:
 TEST_P(FailEveryOperation, EndsAsTheFailureTableSays)
 {
     RunResult clean = launch("", dump_path(0));
-    check_common(clean);
+    ASSERT_NO_FATAL_FAILURE(check_common(clean));
     ASSERT_EQ(clean.result.exit_status, 0) << clean.result.out;
     const bool hdmi_mode = clean.result.out.find("[AideoParms Info.]") != std::string::npos;
 
@@ -216,6 +216,8 @@ TEST_P(FailEveryOperation, EndsAsTheFailureTableSays)
     for (size_t i = 0; i < jobs.size(); ++i) {
         const RunResult& r = runs[i];
         check_common(r);
+        if (r.hung || !r.dump.is_object())
+            continue;  // check_common has said why; there is nothing to read
         SCOPED_TRACE(r.faults);
         EXPECT_EQ(r.dump["operations"][jobs[i].kind].get<unsigned long>() >= jobs[i].n, true)
             << "the failed operation took place";
