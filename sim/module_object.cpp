@@ -1,10 +1,14 @@
 #include "module_object.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string_view>
 
 namespace sim {
 namespace {
@@ -28,6 +32,19 @@ __attribute__((HDMI_SIM_LOADER_VIEW)) void copy_words(volatile uint64_t* to,
     for (size_t i = 0; i < words; ++i)
         to[i] = from[i];
 }
+
+__attribute__((HDMI_SIM_LOADER_VIEW)) void copy_bytes(volatile uint8_t* to, const volatile uint8_t* from,
+                                                       size_t bytes)
+{
+    for (size_t i = 0; i < bytes; ++i)
+        to[i] = from[i];
+}
+
+// The fuzzer's inline 8-bit coverage counters (-fsanitize-coverage): the
+// fuzzer clears them before an input and reads them after it, so a load in
+// the middle of an input (a harness that reboots the board as the input
+// ends) must leave them as the input left them.
+constexpr std::string_view kKeptSection = "__sancov_cntrs";
 
 struct Search {
     uintptr_t base;
@@ -69,11 +86,57 @@ int find_writable(dl_phdr_info* info, size_t, void* data)
 
 }  // namespace
 
+bool ModuleObject::record_kept(uintptr_t base, std::string& error)
+{
+    std::ifstream file(path_, std::ios::binary);
+    ElfW(Ehdr) header{};
+    file.read(reinterpret_cast<char*>(&header), sizeof header);
+    if (!file || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_shentsize != sizeof(ElfW(Shdr))) {
+        error = path_ + ": not an object of this machine";
+        return false;
+    }
+    std::vector<ElfW(Shdr)> sections(header.e_shnum);
+    file.seekg(static_cast<std::streamoff>(header.e_shoff));
+    file.read(reinterpret_cast<char*>(sections.data()),
+              static_cast<std::streamsize>(sections.size() * sizeof(ElfW(Shdr))));
+    if (!file || header.e_shstrndx >= sections.size()) {
+        error = path_ + ": its section headers cannot be read";
+        return false;
+    }
+    const ElfW(Shdr)& names = sections[header.e_shstrndx];
+    std::string text(names.sh_size, '\0');
+    file.seekg(static_cast<std::streamoff>(names.sh_offset));
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!file) {
+        error = path_ + ": its section names cannot be read";
+        return false;
+    }
+    for (const ElfW(Shdr)& section : sections)
+        if ((section.sh_flags & SHF_ALLOC) && section.sh_name < text.size() &&
+            std::string_view(text.c_str() + section.sh_name) == kKeptSection)
+            kept_.push_back({base + section.sh_addr, section.sh_size});
+    size_t size = 0;
+    for (const Span& span : kept_)
+        size += span.size;
+    kept_bytes_.resize(size);
+    return true;
+}
+
 bool ModuleObject::load(std::string& error)
 {
     if (handle_ != nullptr) {
+        uint8_t* saved = kept_bytes_.data();
+        for (const Span& span : kept_) {
+            copy_bytes(saved, reinterpret_cast<const uint8_t*>(span.start), span.size);
+            saved += span.size;
+        }
         for (const Region& region : regions_)
             copy_words(reinterpret_cast<volatile uint64_t*>(region.start), region.image.data(), region.image.size());
+        saved = kept_bytes_.data();
+        for (const Span& span : kept_) {
+            copy_bytes(reinterpret_cast<uint8_t*>(span.start), saved, span.size);
+            saved += span.size;
+        }
         return true;
     }
     void* handle = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -103,6 +166,9 @@ bool ModuleObject::record_regions(std::string& error)
         error = path_ + ": not among the loaded objects";
         return false;
     }
+    kept_.clear();
+    if (!record_kept(map->l_addr, error))
+        return false;
     regions_.clear();
     for (const auto& [start, end] : search.writable) {
         Region region{start, std::vector<uint64_t>((end - start) / kWord)};

@@ -3,7 +3,9 @@
 // puts back the writable data the loader gave the object (its .data as
 // built, its .bss zeroed), so that each insmod starts the module from the
 // state a fresh load gives it, as a kernel module's sections are on every
-// load, without mapping and relocating the object again.
+// load, without mapping and relocating the object again. The fuzzer's
+// coverage counters in it are the fuzzer's, not the module's: a load leaves
+// them as they are.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +31,21 @@ private:
         uintptr_t start;
         std::vector<uint64_t> image;  // whole words
     };
+    struct Span {
+        uintptr_t start;
+        size_t size;
+    };
 
     bool record_regions(std::string& error);
+    // The object file's sections that a load leaves as they are, where the
+    // object is loaded at base.
+    bool record_kept(uintptr_t base, std::string& error);
 
     std::string path_;
     void* handle_ = nullptr;
     std::vector<Region> regions_;  // the writable data, as first loaded
+    std::vector<Span> kept_;       // within it, what a load leaves as it is
+    std::vector<uint8_t> kept_bytes_;
 };
 
 }  // namespace sim
