@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "board.h"
-#include "lib/hdmi/phy_images.h"
 #include "modules/hdmi/regs-hdmi.h"
-#include "phy_bus.h"
+#include "register_space.h"
 
 namespace sim {
 namespace {
@@ -75,7 +73,7 @@ private:
     const RegisterSpace& space_;
 };
 
-PixelClock read_pixel_clock(const Registers& regs, int lcdc, const PhyBus& phy)
+PixelClock read_pixel_clock(const Registers& regs, int lcdc, const PhyState& phy)
 {
     PixelClock clock;
     uint32_t pclk = regs.word(lcdc == 1 ? PCLK_LCD1 : PCLK_LCD0);
@@ -83,8 +81,8 @@ PixelClock read_pixel_clock(const Registers& regs, int lcdc, const PhyBus& phy)
     clock.source = PCLK_SOURCE.get(pclk);
     clock.from_phy = (pclk & PCLK_SOURCE.mask()) == PCLK_SOURCE_LCD;
     clock.divider = PCLK_DIVIDER.get(pclk);
-    clock.phy_ready = phy.ready();
-    auto held = phy.registers();
+    clock.phy_ready = phy.ready;
+    const PhyImage& held = phy.registers;
     for (size_t row = 0; row < phy_config.size(); ++row)
         for (size_t column = 0; column < phy_config[row].size(); ++column)
             if (std::equal(held.begin(), held.end(), phy_config[row][column].begin())) {
@@ -281,9 +279,9 @@ unsigned gcp_colour_depth_bits(unsigned code)
     }
 }
 
-LinkStream read_link(Board& board)
+LinkStream read_link(const RegisterSpace& registers, const PhyState& phy)
 {
-    Registers regs(board.registers());
+    Registers regs(registers);
     LinkStream link;
     uint8_t core = regs.byte(TX_CORE_CONTROL);
     link.output_enabled = (core & TX_CORE_CONTROL_OUTPUT_ENABLE) != 0;
@@ -299,7 +297,7 @@ LinkStream read_link(Board& board)
     link.lcdc_ycbcr = (lctrl & LCTRL_YCBCR) != 0;
     link.deep_colour_bits = deep_colour_bits(regs.byte(TX_DEEP_COLOR_CONTROL));
 
-    link.clock = read_pixel_clock(regs, link.lcdc, board.phy_bus());
+    link.clock = read_pixel_clock(regs, link.lcdc, phy);
     link.timing = read_timing(regs);
     link.timing.pixel_clock_khz = link_pixel_clock(link.clock);
     link.tmds_clock_khz = link.timing.pixel_clock_khz * (link.deep_colour_bits ? link.deep_colour_bits : 24) / 24;

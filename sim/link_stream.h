@@ -18,10 +18,11 @@
 #include <cstdint>
 
 #include "cea861_timings.h"
+#include "lib/hdmi/phy_images.h"
 
 namespace sim {
 
-class Board;
+class RegisterSpace;
 
 enum class Signal : uint8_t { off, dvi, hdmi };
 enum class ColourSpace : uint8_t { rgb, ycbcr422, ycbcr444, reserved };
@@ -118,9 +119,16 @@ struct LinkStream {
     GeneralControlPacket gcp;
 };
 
-// Reads the link from the board as it is now, without disturbing the
-// register trace or the models' hooks.
-LinkStream read_link(Board& board);
+// What the link analysis sees of the PHY: whether it reports ready, and the
+// registers 0x01 to 0x28 it holds.
+struct PhyState {
+    bool ready = false;
+    PhyImage registers{};
+};
+
+// Reads the link from the registers as they are stored now, without
+// disturbing the register trace or the models' hooks, and from the PHY.
+LinkStream read_link(const RegisterSpace& registers, const PhyState& phy);
 
 // A colour depth code of the General Control Packet in bits per pixel, 0 for none.
 unsigned gcp_colour_depth_bits(unsigned code);

@@ -4,9 +4,17 @@
 
 #include "link_text.h"
 #include "modules/hdmi/regs-hdmi.h"
+#include "phy_bus.h"
 
 namespace sim {
 namespace {
+
+// The link as the board sends it now.
+LinkStream link_now(Board& board)
+{
+    PhyBus& phy = board.phy_bus();
+    return read_link(board.registers(), PhyState{phy.ready(), phy.registers()});
+}
 
 std::string on_off(bool on) { return on ? "on" : "off"; }
 
@@ -110,14 +118,14 @@ void SinkAnalyser::output_written(uint32_t before, uint32_t after)
 {
     if ((before & TX_CORE_CONTROL_OUTPUT_ENABLE) || !(after & TX_CORE_CONTROL_OUTPUT_ENABLE))
         return;
-    LinkStream link = read_link(board_);
+    LinkStream link = link_now(board_);
     std::lock_guard lock(mutex_);
     last_start_ = std::move(link);
 }
 
 SinkAnalysis SinkAnalyser::now() const
 {
-    SinkAnalysis analysis{read_link(board_), {}};
+    SinkAnalysis analysis{link_now(board_), {}};
     analysis.findings = check_link(analysis.link, sink_);
     return analysis;
 }
