@@ -30,7 +30,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "harness_board.h"
@@ -70,10 +69,9 @@ private:
     size_t at_ = 0;
 };
 
-// What the driver did, as the fuzzer's extra coverage: the module is not
-// instrumented (the board unloads it after every input), so each step's
-// answer and each register the driver read or wrote in it, and whether the
-// value was zero, count as features.
+// What the driver did, as the fuzzer's extra coverage beside its edges:
+// each step's answer and each register the driver read or wrote in it, and
+// whether the value was zero, count as features.
 constexpr size_t kDriverFeatures = size_t{1} << 16;
 __attribute__((section("__libfuzzer_extra_counters"), used)) uint8_t g_driver_features[kDriverFeatures];
 
@@ -223,95 +221,134 @@ void expect_within(RecordName record, long value, long low, long high, uint32_t 
     }
 }
 
-// The records whose setters refuse values, by the family of the commands
-// that fill them; those recorded as given (mode, format, audio format code,
-// LPCM word length, I2S record) are not checked. The frame's commands and
-// the power manager's requests power the transmitter up (which resets the
-// video and audio records) or down (which stops the output): they may
-// change every record.
+// The records whose setters refuse values, each read back by its getter;
+// those recorded as given (mode, format, audio format code, LPCM word
+// length, I2S record) are not checked.
 enum Records : unsigned {
     kNoRecords = 0,
-    kVideoRecords = 1u << 0,      // video record, pixel limit, run status
-    kHdmiAudioRecords = 1u << 1,  // audio packet type, sample frequency, channel count
-    kAudioRecords = 1u << 2,      // audio input and its channel status
-    kPowerRecords = 1u << 3,      // power status
-    kAllRecords = kVideoRecords | kHdmiAudioRecords | kAudioRecords | kPowerRecords,
+    kVideoRecord = 1u << 0,  // colour space and depth, colorimetry, aspect ratio
+    kPixelLimitRecord = 1u << 1,
+    kRunStatusRecord = 1u << 2,
+    kAudioPacketRecord = 1u << 3,
+    kAudioFrequencyRecord = 1u << 4,
+    kAudioChannelsRecord = 1u << 5,
+    kInputPortRecord = 1u << 6,
+    kStatusFrequencyRecord = 1u << 7,  // the channel status's
+    kStatusCodingRecord = 1u << 8,
+    kStatusChannelRecord = 1u << 9,
+    kPowerRecord = 1u << 10,
+    kAllRecords = (1u << 11) - 1,
+    // The audio path's, which its interrupt handler shares.
+    kAudioRecords = kAudioPacketRecord | kAudioFrequencyRecord | kAudioChannelsRecord | kInputPortRecord |
+                    kStatusFrequencyRecord | kStatusCodingRecord | kStatusChannelRecord,
 };
 
-constexpr unsigned family_records(HdmiCommandFamily family)
+void check_record(int fd, Records record, uint32_t after)
 {
-    switch (family) {
-    case HdmiCommandFamily::video:
-        return kVideoRecords;
-    case HdmiCommandFamily::hdmi_audio:
-        return kHdmiAudioRecords;
-    case HdmiCommandFamily::audio:
-        return kAudioRecords;
-    case HdmiCommandFamily::lcdc:
-        return kNoRecords;  // the LCD controller's timing is in its registers alone
-    case HdmiCommandFamily::frame:
-        break;
+    switch (record) {
+    case kVideoRecord: {
+        const auto video = get<HDMIVideoParameter>(fd, HDMI_IOC_GET_VIDEOCONFIG, after);
+        expect_within("colour space", video.colorSpace, HDMI_CS_RGB, HDMI_CS_YCBCR422, after);
+        expect_within("colour depth", video.colorDepth, HDMI_CD_36, HDMI_CD_24, after);
+        expect_within("colorimetry", video.colorimetry, HDMI_COLORIMETRY_NO_DATA,
+                      HDMI_COLORIMETRY_EXTENDED_xvYCC709, after);
+        expect_within("aspect ratio", video.pixelAspectRatio, HDMI_PIXEL_RATIO_4_3, HDMI_PIXEL_RATIO_16_9, after);
+        return;
     }
-    return kAllRecords;
-}
-
-void check_video_records(int fd, uint32_t after)
-{
-    const auto video = get<HDMIVideoParameter>(fd, HDMI_IOC_GET_VIDEOCONFIG, after);
-    expect_within("colour space", video.colorSpace, HDMI_CS_RGB, HDMI_CS_YCBCR422, after);
-    expect_within("colour depth", video.colorDepth, HDMI_CD_36, HDMI_CD_24, after);
-    expect_within("colorimetry", video.colorimetry, HDMI_COLORIMETRY_NO_DATA, HDMI_COLORIMETRY_EXTENDED_xvYCC709,
-                  after);
-    expect_within("aspect ratio", video.pixelAspectRatio, HDMI_PIXEL_RATIO_4_3, HDMI_PIXEL_RATIO_16_9, after);
-    expect_within("pixel limit", get<uint32_t>(fd, HDMI_IOC_GET_PIXELLIMIT, after), HDMI_FULL_RANGE,
-                  HDMI_YCBCR_LIMIT_RANGE, after);
-    expect_within("run status", get<uint32_t>(fd, HDMI_IOC_GET_RUNSTATUS, after), 0, 1, after);
-}
-
-void check_hdmi_audio_records(int fd, uint32_t after)
-{
-    expect_within("audio packet type", get<uint32_t>(fd, HDMI_IOC_GET_AUDIOPACKETTYPE, after), HDMI_ASP, HDMI_DST,
-                  after);
-    expect_within("audio sample frequency", get<uint32_t>(fd, HDMI_IOC_GET_AUDIOSAMPLEFREQ, after), SF_32KHZ,
-                  SF_192KHZ, after);
-    // 0 until the first channel count is accepted.
-    const auto channels = get<uint32_t>(fd, HDMI_IOC_GET_AUDIOCHANNELNUM, after);
-    if (channels != 0)
-        expect_within("audio channel count", channels, CH_2, CH_8, after);
-}
-
-void check_audio_records(int fd, uint32_t after)
-{
-    expect_within("audio input port", get<uint32_t>(fd, AUDIO_IOC_GET_INPUTPORT, after), I2S_PORT, DSD_PORT, after);
-    expect_within("channel-status sample frequency", get<uint32_t>(fd, AUDIO_IOC_GET_SAMPLEFREQ, after), SF_32KHZ,
-                  SF_192KHZ, after);
-    expect_within("channel-status coding", get<uint32_t>(fd, AUDIO_IOC_GET_CODINGTYPE, after), CUV_LPCM, CUV_NLPCM,
-                  after);
-    expect_within("channel-status channel number", get<uint32_t>(fd, AUDIO_IOC_GET_CHANNELNUM, after),
-                  CUV_CH_UNDEFINED, CUV_CH_15, after);
+    case kPixelLimitRecord:
+        expect_within("pixel limit", get<uint32_t>(fd, HDMI_IOC_GET_PIXELLIMIT, after), HDMI_FULL_RANGE,
+                      HDMI_YCBCR_LIMIT_RANGE, after);
+        return;
+    case kRunStatusRecord:
+        expect_within("run status", get<uint32_t>(fd, HDMI_IOC_GET_RUNSTATUS, after), 0, 1, after);
+        return;
+    case kAudioPacketRecord:
+        expect_within("audio packet type", get<uint32_t>(fd, HDMI_IOC_GET_AUDIOPACKETTYPE, after), HDMI_ASP,
+                      HDMI_DST, after);
+        return;
+    case kAudioFrequencyRecord:
+        expect_within("audio sample frequency", get<uint32_t>(fd, HDMI_IOC_GET_AUDIOSAMPLEFREQ, after), SF_32KHZ,
+                      SF_192KHZ, after);
+        return;
+    case kAudioChannelsRecord:
+        // 0 until the first channel count is accepted.
+        if (const auto channels = get<uint32_t>(fd, HDMI_IOC_GET_AUDIOCHANNELNUM, after); channels != 0)
+            expect_within("audio channel count", channels, CH_2, CH_8, after);
+        return;
+    case kInputPortRecord:
+        expect_within("audio input port", get<uint32_t>(fd, AUDIO_IOC_GET_INPUTPORT, after), I2S_PORT, DSD_PORT,
+                      after);
+        return;
+    case kStatusFrequencyRecord:
+        expect_within("channel-status sample frequency", get<uint32_t>(fd, AUDIO_IOC_GET_SAMPLEFREQ, after),
+                      SF_32KHZ, SF_192KHZ, after);
+        return;
+    case kStatusCodingRecord:
+        expect_within("channel-status coding", get<uint32_t>(fd, AUDIO_IOC_GET_CODINGTYPE, after), CUV_LPCM,
+                      CUV_NLPCM, after);
+        return;
+    case kStatusChannelRecord:
+        expect_within("channel-status channel number", get<uint32_t>(fd, AUDIO_IOC_GET_CHANNELNUM, after),
+                      CUV_CH_UNDEFINED, CUV_CH_15, after);
+        return;
+    case kPowerRecord:
+        expect_within("power status", get<uint32_t>(fd, HDMI_IOC_GET_POWERSTATUS, after), PWR_STATUS_OFF,
+                      PWR_STATUS_ON, after);
+        return;
+    default:
+        return;
+    }
 }
 
 void check_records(int fd, uint32_t after, unsigned records)
 {
-    if (records & kVideoRecords)
-        check_video_records(fd, after);
-    if (records & kHdmiAudioRecords)
-        check_hdmi_audio_records(fd, after);
-    if (records & kAudioRecords)
-        check_audio_records(fd, after);
-    if (records & kPowerRecords)
-        expect_within("power status", get<uint32_t>(fd, HDMI_IOC_GET_POWERSTATUS, after), PWR_STATUS_OFF,
-                      PWR_STATUS_ON, after);
+    for (unsigned bit = 1; bit <= records; bit <<= 1)
+        if (records & bit)
+            check_record(fd, static_cast<Records>(bit), after);
 }
 
-// The records each row's command may change: a getter only copies a record
-// out.
+// The records a command of the tables may change: those its setter fills;
+// stopping the output and the power control power the transmitter down or
+// up (which resets the video and audio records), and may change every one.
+// A getter only copies a record out.
+constexpr unsigned records_filled_by(uint32_t cmd)
+{
+    switch (cmd) {
+    case HDMI_IOC_SET_COLORSPACE:
+    case HDMI_IOC_SET_COLORDEPTH:
+    case HDMI_IOC_SET_PIXELASPECTRATIO:
+        return kVideoRecord;
+    case HDMI_IOC_SET_PIXELLIMIT:
+        return kPixelLimitRecord;
+    case HDMI_IOC_START:
+        return kRunStatusRecord;
+    case HDMI_IOC_SET_AUDIOPACKETTYPE:
+        return kAudioPacketRecord;
+    case HDMI_IOC_SET_AUDIOSAMPLEFREQ:
+        return kAudioFrequencyRecord;
+    case HDMI_IOC_SET_AUDIOCHANNELNUM:
+        return kAudioChannelsRecord;
+    case AUDIO_IOC_SET_INPUTPORT:
+        return kInputPortRecord;
+    case AUDIO_IOC_SET_SAMPLEFREQ:
+        return kStatusFrequencyRecord;
+    case AUDIO_IOC_SET_CODINGTYPE:
+        return kStatusCodingRecord;
+    case AUDIO_IOC_SET_CHANNELNUM:
+        return kStatusChannelRecord;
+    case HDMI_IOC_STOP:
+    case HDMI_IOC_SET_POWERCONTROL:
+        return kAllRecords;
+    default:
+        return kNoRecords;
+    }
+}
+
+// Worked out once, at compile time.
 constexpr auto kRowRecords = [] {
     std::array<unsigned, kHdmiCommandCount> records{};
     for (size_t i = 0; i < kHdmiCommandCount; ++i)
-        records[i] = std::string_view(kHdmiCommands[i].name).find("_GET_") != std::string_view::npos
-                         ? kNoRecords
-                         : family_records(kHdmiCommands[i].family);
+        records[i] = records_filled_by(kHdmiCommands[i].number);
     return records;
 }();
 
@@ -355,7 +392,7 @@ unsigned spdif_interrupt(sim::Board& board, Input& in)
 {
     const int handled = board.raise_spdif_interrupt(in.byte());
     record_features(board, kInterruptStep, static_cast<uint32_t>(handled));
-    return handled > 0 ? kAudioRecords | kHdmiAudioRecords : kNoRecords;
+    return handled > 0 ? kAudioRecords : kNoRecords;
 }
 
 constexpr size_t kMaxSteps = 64;
