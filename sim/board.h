@@ -1,6 +1,6 @@
 // The simulated board: the kernel that loads kestrix, the SoC's register
-// space, the interrupt thread, the power manager, the board-support calls and
-// the device nodes of user space.
+// space, the interrupt controller, the power manager, the board-support calls
+// and the device nodes of user space.
 //
 // Simplified: one process stands for the whole system. User and kernel share
 // the address space, so a "user pointer" is an ordinary address that
@@ -109,8 +109,8 @@ public:
     // The S/PDIF receiver latches status (SPDIF_RX_IRQ_STATUS) as its pending
     // causes, which sets TX_IRQ_STATUS bit 1, and raises IRQ_HDMI if its
     // interrupt is enabled (TX_IRQ_ENABLE bit 1); the handlers run on the
-    // interrupt thread. Answers how many handlers took it, 0 when the line
-    // was not raised.
+    // calling thread, as an interrupt. Answers how many handlers took it, 0
+    // when the line was not raised.
     int raise_spdif_interrupt(uint8_t status);
     DdcBus& ddc() { return *ddc_; }
     // The display's side of the link: what it receives, and what is wrong with it.

@@ -1,14 +1,11 @@
-// Interrupt lines with shared handlers, delivered on an interrupt thread of
-// their own, as hard interrupts arrive beside process context on the board.
+// Interrupt lines with shared handlers. A raised line is delivered on the
+// raising thread, as a hard interrupt runs on the CPU it arrives at, beside
+// the process context of any other thread: one delivery at a time, in
+// atomic context, with the program's signals held off.
 #pragma once
 
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "modules/hdmi/kernel.h"
@@ -25,8 +22,7 @@ struct IrqRegistration {
 
 class InterruptController {
 public:
-    InterruptController();
-    ~InterruptController();
+    InterruptController() = default;
     InterruptController(const InterruptController&) = delete;
     InterruptController& operator=(const InterruptController&) = delete;
 
@@ -38,8 +34,8 @@ public:
     // delivery in progress has finished. Returns false when none matches.
     bool free(unsigned int line, void* cookie);
 
-    // Raises the line and waits until every handler on it has run; returns
-    // how many reported the interrupt as theirs.
+    // Raises the line: every handler on it runs before it returns; answers
+    // how many reported the interrupt as theirs. Not from a handler.
     int raise(unsigned int line);
 
     std::vector<IrqRegistration> registrations() const;
@@ -47,23 +43,9 @@ public:
     void clear();
 
 private:
-    struct Pending {
-        unsigned int line;
-        uint64_t ticket;
-    };
-
-    void deliver_loop();
-
-    mutable std::mutex mutex_;          // registrations and the queue
-    std::mutex delivery_mutex_;         // held while handlers run
-    std::condition_variable wake_;
-    std::condition_variable done_;
+    mutable std::mutex mutex_;   // the registrations
+    std::mutex delivery_mutex_;  // held while handlers run
     std::vector<IrqRegistration> registrations_;
-    std::deque<Pending> pending_;
-    uint64_t next_ticket_ = 0;
-    std::map<uint64_t, int> handled_;   // per raise, until its caller collects it
-    bool stopping_ = false;
-    std::thread thread_;
 };
 
 }  // namespace sim

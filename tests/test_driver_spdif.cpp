@@ -333,8 +333,8 @@ TEST_F(Spdif, DumpShowsTheReceiverStateAndMask)
     EXPECT_EQ(spdif().at("operation"), 2);
 }
 
-// Interrupts arrive on the interrupt thread while another thread keeps
-// changing the expected coding, as on the board.
+// Interrupts arrive while another thread keeps changing the expected
+// coding, as on the board.
 TEST_F(Spdif, InterruptsRunConcurrentlyWithCommands)
 {
     select_spdif(SPDIF_LPCM);

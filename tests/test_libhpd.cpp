@@ -70,9 +70,16 @@ Calls second_calls;
 void on_first(int32_t state) { first_calls.add(state); }
 void on_second(int32_t state) { second_calls.add(state); }
 
-// The threads of this process, by kernel id.
+// The threads of this process, by kernel id. ThreadSanitizer's runtime
+// starts a thread of its own with the process's first: one started and
+// joined before the first count has it there already.
 std::set<pid_t> threads()
 {
+    static const bool runtime_started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)runtime_started;
     std::set<pid_t> ids;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(tasks))
