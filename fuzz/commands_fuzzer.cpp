@@ -69,10 +69,12 @@ private:
     size_t at_ = 0;
 };
 
-// What the driver did, as the fuzzer's extra coverage beside its edges:
-// each step's answer and each register the driver read or wrote in it, and
-// whether the value was zero, count as features.
-constexpr size_t kDriverFeatures = size_t{1} << 16;
+// What the driver answered, as the fuzzer's extra coverage beside the
+// driver's edges: each step with its answer, and the value each record
+// holds when read back. (Its register accesses are not counted: the
+// driver's edges tell its ways through them, and a feature per access was a
+// sixth of the fuzzer's time.)
+constexpr size_t kDriverFeatures = size_t{1} << 14;
 __attribute__((section("__libfuzzer_extra_counters"), used)) uint8_t g_driver_features[kDriverFeatures];
 
 void feature(uint32_t a, uint32_t b)
@@ -94,15 +96,6 @@ constexpr uint32_t kRecordValue = kInterruptStep + 1;
 uint32_t command_feature(const HdmiCommand* row)
 {
     return row != nullptr ? static_cast<uint32_t>(row - kHdmiCommands + 1) : 0;
-}
-
-void record_features(sim::Board& board, uint32_t step, uint32_t answer)
-{
-    static std::vector<sim::MmioAccess> accesses;
-    feature(step, answer);
-    board.registers().take_trace(accesses);
-    for (const sim::MmioAccess& access : accesses)
-        feature(step << 24 ^ access.addr, (access.write ? 2u : 0u) | (access.value == 0 ? 1u : 0u));
 }
 
 constexpr uint32_t kDirShift = 30;
@@ -364,7 +357,7 @@ unsigned records_changed_by(const HdmiCommand* row, int result, int error)
 }
 
 // Each step answers the records it may have changed.
-unsigned send_command(sim::Board& board, int fd, Input& in, uint32_t cmd)
+unsigned send_command(int fd, Input& in, uint32_t cmd)
 {
     Argument arg;
     make_argument(in, cmd, arg);
@@ -372,7 +365,7 @@ unsigned send_command(sim::Board& board, int fd, Input& in, uint32_t cmd)
     const int error = errno;
     check_answer(cmd, result);
     const HdmiCommand* row = hdmi_command(cmd);
-    record_features(board, command_feature(row), static_cast<uint32_t>(result == 0 ? 0 : error));
+    feature(command_feature(row), static_cast<uint32_t>(result == 0 ? 0 : error));
     return records_changed_by(row, result, error);
 }
 
@@ -382,7 +375,7 @@ unsigned power_request(sim::Board& board, Input& in)
     const int request = kRequests[in.byte() % std::size(kRequests)];
     stpwrinfo info{};
     const int result = board.power_command(DEVICE_HDMI, request, in.byte() % 2 ? &info : nullptr);
-    record_features(board, kPowerStep, static_cast<uint32_t>(request) << 8 ^ static_cast<uint32_t>(result));
+    feature(kPowerStep, static_cast<uint32_t>(request) << 8 ^ static_cast<uint32_t>(result));
     return request != PWR_CMD_GETSTATUS && result != -EINVAL ? kAllRecords : kNoRecords;
 }
 
@@ -391,7 +384,7 @@ unsigned power_request(sim::Board& board, Input& in)
 unsigned spdif_interrupt(sim::Board& board, Input& in)
 {
     const int handled = board.raise_spdif_interrupt(in.byte());
-    record_features(board, kInterruptStep, static_cast<uint32_t>(handled));
+    feature(kInterruptStep, static_cast<uint32_t>(handled));
     return handled > 0 ? kAudioRecords : kNoRecords;
 }
 
@@ -420,11 +413,11 @@ void run_steps(sim::Board& board, const uint8_t* data, size_t size)
         switch (in.byte() % 8) {
         case 4:
             cmd = near_miss(table_command(in), in.byte());
-            changed = send_command(board, fd, in, cmd);
+            changed = send_command(fd, in, cmd);
             break;
         case 5:
             cmd = in.word();
-            changed = send_command(board, fd, in, cmd);
+            changed = send_command(fd, in, cmd);
             break;
         case 6:
             changed = power_request(board, in);
@@ -434,13 +427,14 @@ void run_steps(sim::Board& board, const uint8_t* data, size_t size)
             break;
         default:
             cmd = table_command(in);
-            changed = send_command(board, fd, in, cmd);
+            changed = send_command(fd, in, cmd);
             break;
         }
-        if (changed != kNoRecords) {
+        if (changed != kNoRecords)
             check_records(fd, cmd, changed);
-            board.registers().clear_trace();
-        }
+        // The trace is not what the harness looks at: it is kept from
+        // growing through the input.
+        board.registers().clear_trace();
     }
     sys::close(fd);
 }
