@@ -191,11 +191,30 @@ bool copy_checked(void* to, const void* from, size_t n)
 
 #endif
 
+uintptr_t page_size()
+{
+    static const uintptr_t size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// The page inaccessible_address() keeps, once it is kept.
+std::atomic<uintptr_t> g_inaccessible_page{0};
+
+// A copy that starts on a page nothing maps faults on its first byte, and
+// copies nothing; where that page is known (the lowest page of the address
+// space, which Linux never maps below mmap_min_addr, and the page kept
+// inaccessible), it fails without the fault and its signal.
+bool starts_unmapped(uintptr_t user)
+{
+    const uintptr_t page = user & ~(page_size() - 1);
+    return page == 0 || page == g_inaccessible_page.load(std::memory_order_relaxed);
+}
+
 bool copy_user(void* to, const void* from, uintptr_t user, size_t n)
 {
     if (n == 0)
         return true;
-    if (!within_user_space(user, n))
+    if (!within_user_space(user, n) || starts_unmapped(user))
         return false;
     return copy_checked(to, from, n);
 }
@@ -219,9 +238,10 @@ bool copy_to_caller(uintptr_t to, const void* from, size_t n)
 uintptr_t inaccessible_address()
 {
     static uintptr_t address = [] {
-        size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void* p = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return p == MAP_FAILED ? uintptr_t{0} : reinterpret_cast<uintptr_t>(p);
+        void* p = mmap(nullptr, page_size(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const uintptr_t kept = p == MAP_FAILED ? uintptr_t{0} : reinterpret_cast<uintptr_t>(p);
+        g_inaccessible_page.store(kept, std::memory_order_relaxed);
+        return kept;
     }();
     return address;
 }
