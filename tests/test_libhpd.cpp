@@ -72,14 +72,17 @@ void on_second(int32_t state) { second_calls.add(state); }
 
 // The threads of this process, by kernel id. ThreadSanitizer's runtime
 // starts a thread of its own with the process's first: one started and
-// joined before the first count has it there already.
+// joined before the first count has it there already. (Not elsewhere: under
+// qemu-user a joined thread can still be listed for a moment.)
 std::set<pid_t> threads()
 {
+#if defined(__SANITIZE_THREAD__)
     static const bool runtime_started = [] {
         std::thread([] {}).join();
         return true;
     }();
     (void)runtime_started;
+#endif
     std::set<pid_t> ids;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(tasks))
