@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 namespace sim {
@@ -33,18 +35,23 @@ __attribute__((HDMI_SIM_LOADER_VIEW)) void copy_words(volatile uint64_t* to,
         to[i] = from[i];
 }
 
-__attribute__((HDMI_SIM_LOADER_VIEW)) void copy_bytes(volatile uint8_t* to, const volatile uint8_t* from,
-                                                       size_t bytes)
+__attribute__((HDMI_SIM_LOADER_VIEW)) uint64_t read_word(uintptr_t address)
 {
-    for (size_t i = 0; i < bytes; ++i)
-        to[i] = from[i];
+    return *reinterpret_cast<const volatile uint64_t*>(address);
 }
 
-// The fuzzer's inline 8-bit coverage counters (-fsanitize-coverage): the
-// fuzzer clears them before an input and reads them after it, so a load in
-// the middle of an input (a harness that reboots the board as the input
-// ends) must leave them as the input left them.
-constexpr std::string_view kKeptSection = "__sancov_cntrs";
+__attribute__((HDMI_SIM_LOADER_VIEW)) void put_back(uintptr_t address, uint64_t image, uint64_t restored)
+{
+    volatile uint64_t& word = *reinterpret_cast<volatile uint64_t*>(address);
+    word = (word & ~restored) | (image & restored);
+}
+
+// The sections of the fuzzer's coverage (-fsanitize-coverage): its inline
+// 8-bit counters, which it clears before an input and reads after it, so
+// that a load in the middle of an input (a harness that reboots the board as
+// the input ends) must leave them as the input left them; and its table of
+// the counters' places, made at the first load and never changed.
+constexpr std::string_view kKeptSections[] = {"__sancov_cntrs", "__sancov_pcs"};
 
 struct Search {
     uintptr_t base;
@@ -86,7 +93,7 @@ int find_writable(dl_phdr_info* info, size_t, void* data)
 
 }  // namespace
 
-bool ModuleObject::record_kept(uintptr_t base, std::string& error)
+bool ModuleObject::find_kept(uintptr_t base, std::vector<Span>& kept, std::string& error) const
 {
     std::ifstream file(path_, std::ios::binary);
     ElfW(Ehdr) header{};
@@ -111,32 +118,23 @@ bool ModuleObject::record_kept(uintptr_t base, std::string& error)
         error = path_ + ": its section names cannot be read";
         return false;
     }
-    for (const ElfW(Shdr)& section : sections)
-        if ((section.sh_flags & SHF_ALLOC) && section.sh_name < text.size() &&
-            std::string_view(text.c_str() + section.sh_name) == kKeptSection)
-            kept_.push_back({base + section.sh_addr, section.sh_size});
-    size_t size = 0;
-    for (const Span& span : kept_)
-        size += span.size;
-    kept_bytes_.resize(size);
+    for (const ElfW(Shdr)& section : sections) {
+        if (!(section.sh_flags & SHF_ALLOC) || section.sh_name >= text.size())
+            continue;
+        const std::string_view name(text.c_str() + section.sh_name);
+        if (std::find(std::begin(kKeptSections), std::end(kKeptSections), name) != std::end(kKeptSections))
+            kept.push_back({base + section.sh_addr, section.sh_size});
+    }
     return true;
 }
 
 bool ModuleObject::load(std::string& error)
 {
     if (handle_ != nullptr) {
-        uint8_t* saved = kept_bytes_.data();
-        for (const Span& span : kept_) {
-            copy_bytes(saved, reinterpret_cast<const uint8_t*>(span.start), span.size);
-            saved += span.size;
-        }
         for (const Region& region : regions_)
             copy_words(reinterpret_cast<volatile uint64_t*>(region.start), region.image.data(), region.image.size());
-        saved = kept_bytes_.data();
-        for (const Span& span : kept_) {
-            copy_bytes(reinterpret_cast<uint8_t*>(span.start), saved, span.size);
-            saved += span.size;
-        }
+        for (const SharedWord& word : shared_words_)
+            put_back(word.address, word.image, word.restored);
         return true;
     }
     void* handle = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -166,14 +164,38 @@ bool ModuleObject::record_regions(std::string& error)
         error = path_ + ": not among the loaded objects";
         return false;
     }
-    kept_.clear();
-    if (!record_kept(map->l_addr, error))
+    std::vector<Span> kept;
+    if (!find_kept(map->l_addr, kept, error))
         return false;
+    auto is_kept = [&kept](uintptr_t address) {
+        return std::any_of(kept.begin(), kept.end(),
+                           [address](const Span& span) { return address - span.start < span.size; });
+    };
     regions_.clear();
+    shared_words_.clear();
     for (const auto& [start, end] : search.writable) {
-        Region region{start, std::vector<uint64_t>((end - start) / kWord)};
-        copy_words(region.image.data(), reinterpret_cast<const uint64_t*>(start), region.image.size());
-        regions_.push_back(std::move(region));
+        std::optional<Region> region;
+        for (uintptr_t word = start; word < end; word += kWord) {
+            uint8_t restored[kWord];
+            for (uintptr_t byte = 0; byte < kWord; ++byte)
+                restored[byte] = is_kept(word + byte) ? 0 : 0xFF;
+            uint64_t mask = 0;
+            std::memcpy(&mask, restored, sizeof mask);
+            if (mask == ~uint64_t{0}) {
+                if (!region)
+                    region.emplace(Region{word, {}});
+                region->image.push_back(read_word(word));
+                continue;
+            }
+            if (region) {
+                regions_.push_back(std::move(*region));
+                region.reset();
+            }
+            if (mask != 0)
+                shared_words_.push_back({word, read_word(word), mask});
+        }
+        if (region)
+            regions_.push_back(std::move(*region));
     }
     return true;
 }

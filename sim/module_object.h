@@ -4,8 +4,8 @@
 // built, its .bss zeroed), so that each insmod starts the module from the
 // state a fresh load gives it, as a kernel module's sections are on every
 // load, without mapping and relocating the object again. The fuzzer's
-// coverage counters in it are the fuzzer's, not the module's: a load leaves
-// them as they are.
+// coverage counters in it, and its table of them, are the fuzzer's, not the
+// module's: a load leaves them as they are.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,12 @@ private:
         uintptr_t start;
         std::vector<uint64_t> image;  // whole words
     };
+    // A word that holds both bytes to put back and bytes a load leaves.
+    struct SharedWord {
+        uintptr_t address;
+        uint64_t image;
+        uint64_t restored;  // the mask of the bytes put back
+    };
     struct Span {
         uintptr_t start;
         size_t size;
@@ -39,13 +45,13 @@ private:
     bool record_regions(std::string& error);
     // The object file's sections that a load leaves as they are, where the
     // object is loaded at base.
-    bool record_kept(uintptr_t base, std::string& error);
+    bool find_kept(uintptr_t base, std::vector<Span>& kept, std::string& error) const;
 
     std::string path_;
     void* handle_ = nullptr;
-    std::vector<Region> regions_;  // the writable data, as first loaded
-    std::vector<Span> kept_;       // within it, what a load leaves as it is
-    std::vector<uint8_t> kept_bytes_;
+    // The writable data, as first loaded, less what a load leaves.
+    std::vector<Region> regions_;
+    std::vector<SharedWord> shared_words_;
 };
 
 }  // namespace sim
