@@ -172,6 +172,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EDIDGetCECPhysicalAddress(&address);
     }
     EDIDClose();
-    fuzz::release_sink();
     return 0;
 }

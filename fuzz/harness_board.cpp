@@ -27,23 +27,17 @@ std::unique_ptr<sim::Board>& harness_board()
 
 sim::Board& boot(sim::BoardConfig config) { return sim::Board::boot_again(harness_board(), std::move(config)); }
 
-sim::Board& sink_board(std::vector<uint8_t> edid)
+sim::Board& sink_board(std::span<const uint8_t> edid)
 {
     std::unique_ptr<sim::Board>& board = harness_board();
     if (board) {
-        board->change_sink(std::move(edid));
+        board->change_sink(edid);
         return *board;
     }
     sim::BoardConfig config = fast_config();
-    config.edid = std::move(edid);
+    config.edid.emplace(edid.begin(), edid.end());
     config.power_on_boot = false;  // the sink is read over DDC whatever the transmitter does
     return boot(std::move(config));
-}
-
-void release_sink()
-{
-    if (std::unique_ptr<sim::Board>& board = harness_board())
-        board->change_sink({});
 }
 
 void discard_standard_output()

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "sim/board.h"
 
@@ -22,11 +22,10 @@ sim::Board& boot(sim::BoardConfig config);
 // off: booted for the first input; for each one after, its display changed
 // for the input's. An EDID input reads its sink and does nothing else to the
 // board, so the board it finds is the one a fresh boot with its sink gives.
-sim::Board& sink_board(std::vector<uint8_t> edid);
-// The input's display leaves the board (a blank one takes its place), so
-// that what came with the input is freed within its run, as the fuzzer's
-// leak check counts allocations.
-void release_sink();
+// The board keeps its copies of a display's memory in room it keeps for the
+// next one: an input allocates nothing there that the fuzzer's leak check,
+// which counts allocations, would have to look into.
+sim::Board& sink_board(std::span<const uint8_t> edid);
 
 // The program's standard output goes to /dev/null: what it prints is not
 // what the harnesses check.

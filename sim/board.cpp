@@ -5,7 +5,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -126,18 +125,15 @@ Board& Board::boot_again(std::unique_ptr<Board>& board, BoardConfig config)
     return *board;
 }
 
-void Board::change_sink(std::vector<uint8_t> edid)
+// The memories keep their room for the next display's.
+void Board::change_sink(std::span<const uint8_t> edid)
 {
-    auto analyser = std::make_unique<SinkAnalyser>(*this, edid);
-    {
-        std::lock_guard lock(mutex_);
-        std::replace(dump_sections_.begin(), dump_sections_.end(),
-                     static_cast<const DumpSection*>(sink_analyser_.get()),
-                     static_cast<const DumpSection*>(analyser.get()));
-    }
-    sink_analyser_ = std::move(analyser);
+    sink_analyser_->change_display(edid);
     ddc_->replace_memory(edid);
-    config_.edid = std::move(edid);
+    if (config_.edid)
+        config_.edid->assign(edid.begin(), edid.end());
+    else
+        config_.edid.emplace(edid.begin(), edid.end());
 }
 
 void Board::shut_down()

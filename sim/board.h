@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ public:
     // so is the sink's side of the link. A board that has done nothing since
     // its boot but read its display's EDID is then what a boot with this
     // display gives, less the operations counted. Not while a transfer runs.
-    void change_sink(std::vector<uint8_t> edid);
+    void change_sink(std::span<const uint8_t> edid);
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 

@@ -92,9 +92,9 @@ public:
         }
     }
     void stop() override {}
-    void replace(std::vector<uint8_t> edid)
+    void replace(std::span<const uint8_t> edid)
     {
-        edid_ = std::move(edid);
+        edid_.assign(edid.begin(), edid.end());
         offset_ = 0;
     }
 
@@ -135,10 +135,10 @@ std::unique_ptr<DeviceFile> DdcBus::open()
     return std::make_unique<I2cDevFile>(bus_, I2cAdapter{.ddc = true, .short_write = std::nullopt});
 }
 
-void DdcBus::replace_memory(std::vector<uint8_t> edid)
+void DdcBus::replace_memory(std::span<const uint8_t> edid)
 {
     std::lock_guard lock(mutex_);
-    memory_->replace(std::move(edid));
+    memory_->replace(edid);
     segment_ = 0;
     reads_.clear();
 }

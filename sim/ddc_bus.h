@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "board.h"
@@ -40,7 +41,7 @@ public:
     // Another display's memory in place of this one's, as the display is
     // found at power-on: the segment pointer at 0, the memory's offset at 0,
     // no reads yet. Not while a transfer runs.
-    void replace_memory(std::vector<uint8_t> edid);
+    void replace_memory(std::span<const uint8_t> edid);
 
     // Every read from the EDID memory, in order: where it began and the
     // length asked for (also of a read the memory did not acknowledge).

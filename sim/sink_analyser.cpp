@@ -107,11 +107,27 @@ void write_stream(std::ostream& out, const LinkStream& link)
 
 }  // namespace
 
-SinkAnalyser::SinkAnalyser(Board& board, const std::vector<uint8_t>& edid)
-    : board_(board), sink_(read_sink_capabilities(edid))
+SinkAnalyser::SinkAnalyser(Board& board, std::span<const uint8_t> edid)
+    : board_(board), edid_(edid.begin(), edid.end())
 {
     board_.registers().watch_writes(TX_CORE_CONTROL,
                                     [this](uint32_t before, uint32_t after) { output_written(before, after); });
+}
+
+void SinkAnalyser::change_display(std::span<const uint8_t> edid)
+{
+    std::lock_guard lock(mutex_);
+    edid_.assign(edid.begin(), edid.end());
+    sink_.reset();
+    last_start_.reset();
+}
+
+const SinkCapabilities& SinkAnalyser::sink() const
+{
+    std::lock_guard lock(mutex_);
+    if (!sink_)
+        sink_ = read_sink_capabilities(edid_);
+    return *sink_;
 }
 
 void SinkAnalyser::output_written(uint32_t before, uint32_t after)
@@ -126,7 +142,7 @@ void SinkAnalyser::output_written(uint32_t before, uint32_t after)
 SinkAnalysis SinkAnalyser::now() const
 {
     SinkAnalysis analysis{link_now(board_), {}};
-    analysis.findings = check_link(analysis.link, sink_);
+    analysis.findings = check_link(analysis.link, sink());
     return analysis;
 }
 
@@ -139,7 +155,7 @@ std::optional<SinkAnalysis> SinkAnalyser::at_last_start() const
     }
     if (!link)
         return std::nullopt;
-    std::vector<Finding> findings = check_link(*link, sink_);
+    std::vector<Finding> findings = check_link(*link, sink());
     return SinkAnalysis{std::move(*link), std::move(findings)};
 }
 

@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "board.h"
@@ -25,10 +26,16 @@ struct SinkAnalysis {
 class SinkAnalyser : public DumpSection {
 public:
     // Watches the board's output enable from now on; edid is the display's.
-    SinkAnalyser(Board& board, const std::vector<uint8_t>& edid);
+    SinkAnalyser(Board& board, std::span<const uint8_t> edid);
 
-    // What the display declares, as the checks read its EDID.
-    const SinkCapabilities& sink() const { return sink_; }
+    // Another display on the link, with this EDID, that has received
+    // nothing yet.
+    void change_display(std::span<const uint8_t> edid);
+
+    // What the display declares, as the checks read its EDID: read when
+    // first asked, as a board may change displays many times and ask
+    // about none of them. Valid until the display changes.
+    const SinkCapabilities& sink() const;
     SinkAnalysis now() const;
     std::optional<SinkAnalysis> at_last_start() const;
 
@@ -39,8 +46,9 @@ private:
     void output_written(uint32_t before, uint32_t after);
 
     Board& board_;
-    const SinkCapabilities sink_;
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // what follows
+    std::vector<uint8_t> edid_;
+    mutable std::optional<SinkCapabilities> sink_;
     // What was sent at the last start; checked when asked for, as the
     // checks cost far more than reading the link.
     std::optional<LinkStream> last_start_;
