@@ -74,6 +74,20 @@ void drop_environment_board(int status, void*)
     }
 }
 
+// A new descriptor of one file that is never readable, for a device file
+// that is never readable either: the file is made once for the process,
+// and a copy of its descriptor costs the system far less than a new file.
+int never_readable_descriptor()
+{
+    static const int file = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    static const int error = errno;
+    if (file < 0) {
+        errno = error;
+        return -1;
+    }
+    return fcntl(file, F_DUPFD_CLOEXEC, 0);
+}
+
 // The module object of every board the process boots, mapped once.
 ModuleObject& kestrix_object()
 {
@@ -559,7 +573,7 @@ int Board::open_device(const char* path, int flags)
         return -1;
     // A real descriptor stands for the device file, so that its number is
     // unique in the process and select can wait on it.
-    int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    int fd = opened->wakes() ? eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : never_readable_descriptor();
     if (fd < 0) {
         opened->close();
         return -1;

@@ -24,6 +24,9 @@ public:
     // select while set_readable(true) is in force. Called once, before the
     // caller sees the descriptor.
     virtual void bind(int wake_fd) { wake_fd_ = wake_fd; }
+    // Whether the file ever calls set_readable: the descriptors of the
+    // files that never do can share one file that is never readable.
+    virtual bool wakes() const { return false; }
 
 protected:
     void set_readable(bool readable);

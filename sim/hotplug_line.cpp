@@ -39,6 +39,7 @@ public:
         DeviceFile::bind(wake_fd);
         line_.files_.insert(this);
     }
+    bool wakes() const override { return true; }
 
     int close() override
     {
