@@ -66,7 +66,8 @@ std::vector<uint8_t> sink_memory(const uint8_t* data, size_t size)
 // and video codes, only the code it looks for differs. Each colour space
 // with each depth, as the depth's answer depends on the space, the
 // colorimetries spread over them: the sink's answer for each of the four is
-// its own, whatever the others ask.
+// its own, whatever the others ask. These ask for no format, which is
+// answered at once: the walk for a format is the one asked above.
 void ask_video()
 {
     HDMIVideoParameter video{HDMI, v640x480p_60Hz, HDMI_CS_RGB, HDMI_CD_24, HDMI_COLORIMETRY_NO_DATA,
@@ -80,7 +81,7 @@ void ask_video()
         video.pixelAspectRatio = format % 2 ? HDMI_PIXEL_RATIO_16_9 : HDMI_PIXEL_RATIO_4_3;
         EDIDVideoModeSupport(&video);
     }
-    video.resolution = v1920x1080p_60Hz;
+    video.resolution = max_video_formats;
     constexpr int32_t kColorimetries = HDMI_COLORIMETRY_EXTENDED_xvYCC709 + 1;
     int32_t colorimetry = HDMI_COLORIMETRY_NO_DATA;
     for (int32_t space = HDMI_CS_RGB; space <= HDMI_CS_YCBCR422; ++space)
