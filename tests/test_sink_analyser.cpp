@@ -163,6 +163,19 @@ TEST_F(SinkAnalysis, ARebootedBoardAnalysesItsNewSink)
     EXPECT_THAT(findings(), Contains(Field(&sim::Finding::text, HasSubstr("without an HDMI vendor-specific data block"))));
 }
 
+TEST_F(SinkAnalysis, AChangedSinkHasReceivedNothingAndIsCheckedAgainstItsOwnEDID)
+{
+    boot();
+    start();
+    ASSERT_THAT(findings(), IsEmpty());
+    Display dvi;
+    dvi.hdmi = false;
+    board().change_sink(edid_of(dvi));
+    EXPECT_FALSE(board().sink_analyser().at_last_start());
+    EXPECT_FALSE(board().sink_analyser().sink().hdmi);
+    EXPECT_THAT(findings(), Contains(Field(&sim::Finding::text, HasSubstr("without an HDMI vendor-specific data block"))));
+}
+
 TEST_F(SinkAnalysis, TheAudioChecksumCoversTheLevelShiftAsTheTransmitterSendsIt)
 {
     boot();
