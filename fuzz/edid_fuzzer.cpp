@@ -21,10 +21,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "harness_board.h"
 #include "lib/edid/edid_extensions.h"
+#include "lib/edid/edid_video_params.h"
 #include "lib/edid/libedid.h"
 
 namespace {
@@ -61,14 +63,63 @@ std::vector<uint8_t> sink_memory(const uint8_t* data, size_t size)
     return memory;
 }
 
-// Every format and one past them, the two aspect ratios taking turns: for
-// either a format's answer takes the same walk through the sink's timings
-// and video codes, only the code it looks for differs. Each colour space
-// with each depth, as the depth's answer depends on the space, the
-// colorimetries spread over them: the sink's answer for each of the four is
-// its own, whatever the others ask. These ask for no format, which is
-// answered at once: the walk for a format is the one asked above.
-void ask_video()
+// The aspect a format is asked with: the two take turns.
+PixelAspectRatio asked_aspect(int32_t format) { return format % 2 ? HDMI_PIXEL_RATIO_16_9 : HDMI_PIXEL_RATIO_4_3; }
+
+bool has_clock(const EDIDDetailedTiming* timings, size_t count, uint32_t clock)
+{
+    for (size_t k = 0; timings != nullptr && k < count; ++k)
+        if (timings[k].pixelClock == clock)
+            return true;
+    return false;
+}
+
+// The formats whose questions can take a way of their own through the
+// sink's timings and video codes, found as the library walks them:
+// 640x480, which the established timings also answer; each format whose
+// code (for the aspect it is asked with) a short video descriptor carries,
+// as the walk stops where it finds it; each format whose pixel clock a
+// detailed timing has, as the match then compares the rest of the timing.
+// Every other format takes one and the same way, that of a format the sink
+// does not have: one of them is asked, from `turn` on, so that as inputs
+// differ the fuzzer sees every one's code and clock compared.
+std::bitset<max_video_formats> formats_to_ask(size_t turn)
+{
+    const EDIDCacheView cache = EDIDCache();
+    std::bitset<0x80> codes;
+    TimingExtensionWalk extensions = TimingExtensions(cache);
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
+        CEADataBlockWalk walk = DataBlocks(extension);
+        for (CEADataBlock block; CEANextDataBlock(walk, block);)
+            for (unsigned k = 1; block.tag == CEA_TAG_VIDEO && CEAHasByte(block, k); ++k)
+                codes.set(block.p[k] & 0x7F);
+    }
+    std::bitset<max_video_formats> ask;
+    ask.set(v640x480p_60Hz);
+    for (size_t format = 0; format < ask.size(); ++format) {
+        const VideoParamsItem& row = aVideoParams[format];
+        const uint8_t code =
+            asked_aspect(static_cast<int32_t>(format)) == HDMI_PIXEL_RATIO_16_9 ? row.vic16x9 : row.vic4x3;
+        if (codes.test(code) || has_clock(cache.baseTimings, EDID_BASE_DESCRIPTORS, row.pixelClock) ||
+            has_clock(cache.extensionTimings, cache.cea->dtdCount, row.pixelClock))
+            ask.set(format);
+    }
+    for (size_t i = 0; i < ask.size(); ++i)
+        if (size_t format = (turn + i) % ask.size(); !ask.test(format)) {
+            ask.set(format);
+            break;
+        }
+    return ask;
+}
+
+// Those formats and one past them. Each colour space with each depth, as
+// the depth's answer depends on the space, the colorimetries spread over
+// them: the sink's answer for each of the four is its own, whatever the
+// others ask. These ask for the first format the sink has, so that the
+// answer is the colour checks' (640x480 of the established timings is
+// answered at once), or for no format, answered at once, where it has
+// none: the walk for a format is the one asked before.
+void ask_video(size_t turn)
 {
     HDMIVideoParameter video{HDMI, v640x480p_60Hz, HDMI_CS_RGB, HDMI_CD_24, HDMI_COLORIMETRY_NO_DATA,
                              HDMI_PIXEL_RATIO_4_3};
@@ -76,12 +127,18 @@ void ask_video()
         video.mode = static_cast<HDMIMode>(mode);
         EDIDHDMIModeSupport(&video);
     }
+    const std::bitset<max_video_formats> formats = formats_to_ask(turn);
+    std::optional<int32_t> supported;
     for (int32_t format = 0; format <= max_video_formats; ++format) {
+        if (format < max_video_formats && !formats.test(static_cast<size_t>(format)))
+            continue;
         video.resolution = static_cast<VideoFormat>(format);
-        video.pixelAspectRatio = format % 2 ? HDMI_PIXEL_RATIO_16_9 : HDMI_PIXEL_RATIO_4_3;
-        EDIDVideoModeSupport(&video);
+        video.pixelAspectRatio = asked_aspect(format);
+        if (EDIDVideoModeSupport(&video) == 1 && !supported)
+            supported = format;
     }
-    video.resolution = max_video_formats;
+    video.resolution = static_cast<VideoFormat>(supported.value_or(max_video_formats));
+    video.pixelAspectRatio = asked_aspect(video.resolution);
     constexpr int32_t kColorimetries = HDMI_COLORIMETRY_EXTENDED_xvYCC709 + 1;
     int32_t colorimetry = HDMI_COLORIMETRY_NO_DATA;
     for (int32_t space = HDMI_CS_RGB; space <= HDMI_CS_YCBCR422; ++space)
@@ -160,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool decoded = EDIDRead() == 1;
         EDIDInfo();
         if (decoded) {
-            ask_video();
+            ask_video(size);
             ask_audio();
         } else {
             HDMIVideoParameter video{};
