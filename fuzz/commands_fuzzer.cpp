@@ -395,6 +395,7 @@ sim::Board& boot_board()
 {
     sim::BoardConfig config = fuzz::fast_config();
     config.edid = std::vector<uint8_t>{};  // the commands do not reach the sink
+    config.analyse_starts = false;         // nor does the harness look at the link
     return fuzz::boot(std::move(config));
 }
 

@@ -55,6 +55,10 @@ struct BoardConfig {
     // false: the driver's delays are counted but not waited for, for a
     // caller that drives the board as fast as it can (a fuzzer).
     bool wait_delays = true;
+    // false: the display's analyser does not read the link each time the
+    // output starts (its "sink" then shows the link of the moment), for a
+    // caller that never looks at the link (a fuzzer of the driver's commands).
+    bool analyse_starts = true;
 
     static BoardConfig from_environment();
 };

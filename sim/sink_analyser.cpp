@@ -132,7 +132,8 @@ const SinkCapabilities& SinkAnalyser::sink() const
 
 void SinkAnalyser::output_written(uint32_t before, uint32_t after)
 {
-    if ((before & TX_CORE_CONTROL_OUTPUT_ENABLE) || !(after & TX_CORE_CONTROL_OUTPUT_ENABLE))
+    if ((before & TX_CORE_CONTROL_OUTPUT_ENABLE) || !(after & TX_CORE_CONTROL_OUTPUT_ENABLE) ||
+        !board_.config().analyse_starts)
         return;
     LinkStream link = link_now(board_);
     std::lock_guard lock(mutex_);

@@ -78,8 +78,9 @@ protected:
     {
         sim::BoardConfig config = test::test_config();
         config.edid = edid;
-        board_ = std::make_unique<sim::Board>(std::move(config));
+        boot(std::move(config));
     }
+    void boot(sim::BoardConfig config) { board_ = std::make_unique<sim::Board>(std::move(config)); }
 
     // The front end's sequence: mode, video, audio in HDMI mode, start.
     void start(const Output& output = {})
@@ -141,6 +142,21 @@ TEST_F(SinkAnalysis, TheDumpKeepsTheAnalysisOfTheLastStart)
     EXPECT_EQ(sink["avi"]["picture_aspect"], "4:3");
     ASSERT_EQ(sink["findings"].size(), 1u);
     EXPECT_EQ(sink["findings"][0]["severity"], "error");
+}
+
+TEST_F(SinkAnalysis, ABoardThatAnalysesNoStartShowsTheLinkOfTheMoment)
+{
+    sim::BoardConfig config = test::test_config();
+    config.analyse_starts = false;
+    boot(std::move(config));
+    start();
+    EXPECT_FALSE(board().sink_analyser().at_last_start());
+    EXPECT_EQ(board().dump()["sink"]["signal"], "HDMI");
+    {
+        test::OutputCapture quiet;
+        ASSERT_EQ(HDMIStop(), 1);
+    }
+    EXPECT_EQ(board().dump()["sink"]["signal"], "off");
 }
 
 TEST_F(SinkAnalysis, AnOutputThatNeverStartedIsOff)
