@@ -17,6 +17,7 @@
 // wrong, is the input's.
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -191,12 +192,18 @@ void ask_audio()
 
 }  // namespace
 
-// Every printf argument of the report is a literal or an entry of one of
-// the library's label tables, whose loads AddressSanitizer checks where the
-// report makes them: its check of the arguments again at every printf is
-// left out, as is the C library's formatting (standard output takes no
-// bytes). The report's code runs as it does on the board.
-extern "C" const char* __asan_default_options() { return "check_printf=0"; }
+// Standard output takes no bytes here (it is open for reading only): what
+// the library prints is not what the harness checks. printf answers as the
+// C library would on such a stream, without the C library and the
+// sanitizer's interceptor in between, which the EDID's dump, a call per
+// byte read, made a tenth of the harness's time. Every printf argument of
+// the report is a literal or an entry of one of the library's label tables,
+// whose loads AddressSanitizer checks where the report makes them.
+extern "C" int printf(const char*, ...)
+{
+    errno = EBADF;
+    return -1;
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
