@@ -1,6 +1,7 @@
 #include "register_space.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace sim {
 namespace {
@@ -18,21 +19,21 @@ std::string hex(uint32_t addr)
 
 class RegisterSpace::LockedView : public RegisterView {
 public:
-    explicit LockedView(std::unordered_map<uint32_t, State>& rows) : rows_(rows) {}
+    explicit LockedView(RegisterSpace& space) : space_(space) {}
 
     uint32_t get(uint32_t addr) const override
     {
-        auto it = rows_.find(addr);
-        return it == rows_.end() ? 0 : it->second.value;
+        const State* state = space_.find(addr);
+        return state == nullptr ? 0 : state->value;
     }
     void set(uint32_t addr, uint32_t value) override
     {
-        if (auto it = rows_.find(addr); it != rows_.end())
-            it->second.value = value & width_mask(it->second.row.width);
+        if (State* state = space_.find(addr))
+            state->value = value & width_mask(state->row.width);
     }
 
 private:
-    std::unordered_map<uint32_t, State>& rows_;
+    RegisterSpace& space_;
 };
 
 RegisterSpace::RegisterSpace(const std::vector<Row>& rows)
@@ -45,14 +46,43 @@ void RegisterSpace::declare(Row row)
 {
     std::lock_guard lock(mutex_);
     uint32_t reset = row.reset & width_mask(row.width);
-    uint32_t addr = row.addr;
-    rows_.insert_or_assign(addr, State{std::move(row), reset});
+    if (State* declared = find(row.addr)) {
+        *declared = State{std::move(row), reset};
+        return;
+    }
+    rows_.push_back(State{std::move(row), reset});
+    if (rows_.size() * 2 > slots_.size()) {
+        slot_bits_ = slot_bits_ == 0 ? 4 : slot_bits_ + 1;
+        slots_.assign(size_t{1} << slot_bits_, 0);
+        for (size_t i = 0; i < rows_.size(); ++i)
+            add_slot(static_cast<uint16_t>(i + 1));
+    } else {
+        add_slot(static_cast<uint16_t>(rows_.size()));
+    }
+}
+
+size_t RegisterSpace::slot(uint32_t addr) const
+{
+    const size_t mask = slots_.size() - 1;
+    size_t at = (addr * 0x9E3779B1u) >> (32 - slot_bits_);  // Fibonacci hashing
+    while (slots_[at] != 0 && rows_[slots_[at] - 1].row.addr != addr)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void RegisterSpace::add_slot(uint16_t state)
+{
+    if (rows_.size() > 0xFFFF) {
+        std::fprintf(stderr, "simulated board: more registers than a register space holds\n");
+        std::abort();
+    }
+    slots_[slot(rows_[state - 1].row.addr)] = state;
 }
 
 void RegisterSpace::reset()
 {
     std::lock_guard lock(mutex_);
-    for (auto& [addr, state] : rows_) {
+    for (State& state : rows_) {
         Row& row = state.row;
         row.read_hook = nullptr;
         row.write_hook = nullptr;
@@ -65,10 +95,17 @@ void RegisterSpace::reset()
     trace_.clear();
 }
 
+const RegisterSpace::State* RegisterSpace::find(uint32_t addr) const
+{
+    if (slots_.empty())
+        return nullptr;
+    const uint16_t state = slots_[slot(addr)];
+    return state == 0 ? nullptr : &rows_[state - 1];
+}
+
 RegisterSpace::State* RegisterSpace::find(uint32_t addr)
 {
-    auto it = rows_.find(addr);
-    return it == rows_.end() ? nullptr : &it->second;
+    return const_cast<State*>(std::as_const(*this).find(addr));
 }
 
 std::string RegisterSpace::misuse(uint32_t addr, const State* state, uint8_t width, bool write)
@@ -145,8 +182,8 @@ void RegisterSpace::write32(uint32_t addr, uint32_t value) { write(addr, 32, val
 uint32_t RegisterSpace::peek(uint32_t addr) const
 {
     std::lock_guard lock(mutex_);
-    auto it = rows_.find(addr);
-    return it == rows_.end() ? 0 : it->second.value;
+    const State* state = find(addr);
+    return state == nullptr ? 0 : state->value;
 }
 
 void RegisterSpace::poke(uint32_t addr, uint32_t value)
@@ -154,10 +191,10 @@ void RegisterSpace::poke(uint32_t addr, uint32_t value)
     bool declared = false;
     {
         std::lock_guard lock(mutex_);
-        if (auto it = rows_.find(addr); it != rows_.end()) {
+        if (State* state = find(addr)) {
             declared = true;
-            it->second.touched = true;
-            it->second.value = value & width_mask(it->second.row.width);
+            state->touched = true;
+            state->value = value & width_mask(state->row.width);
             update();
         }
     }
@@ -168,7 +205,7 @@ void RegisterSpace::poke(uint32_t addr, uint32_t value)
 void RegisterSpace::poke_bits(uint32_t addr, uint32_t bits)
 {
     std::lock_guard lock(mutex_);
-    LockedView view(rows_);
+    LockedView view(*this);
     view.set(addr, view.get(addr) | bits);
     update();
 }
@@ -193,12 +230,12 @@ void RegisterSpace::watch_writes(uint32_t addr, WriteWatch watch)
 
 RegisterSpace::State& RegisterSpace::row(uint32_t addr)
 {
-    auto it = rows_.find(addr);
-    if (it == rows_.end()) {
+    State* state = find(addr);
+    if (state == nullptr) {
         std::fprintf(stderr, "simulated board: a hook on %s, where no register is declared\n", hex(addr).c_str());
         std::abort();
     }
-    return it->second;
+    return *state;
 }
 
 void RegisterSpace::on_update(Update update)
@@ -217,7 +254,7 @@ void RegisterSpace::set_logger(Logger logger)
 void RegisterSpace::update()
 {
     if (update_) {
-        LockedView view(rows_);
+        LockedView view(*this);
         update_(view);
     }
 }
@@ -238,8 +275,8 @@ void RegisterSpace::tell(const std::string& message) const
 std::string RegisterSpace::name(uint32_t addr) const
 {
     std::lock_guard lock(mutex_);
-    auto it = rows_.find(addr);
-    return it == rows_.end() ? hex(addr) : it->second.row.name;
+    const State* state = find(addr);
+    return state == nullptr ? hex(addr) : state->row.name;
 }
 
 std::vector<MmioAccess> RegisterSpace::trace() const
@@ -252,9 +289,9 @@ std::map<uint32_t, uint32_t> RegisterSpace::values() const
 {
     std::lock_guard lock(mutex_);
     std::map<uint32_t, uint32_t> values;
-    for (const auto& [addr, state] : rows_)
+    for (const State& state : rows_)
         if (state.touched)
-            values[addr] = state.value;
+            values[state.row.addr] = state.value;
     return values;
 }
 

@@ -19,7 +19,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -121,6 +120,10 @@ private:
     State& row(uint32_t addr);
     // The row of a declared register, or null.
     State* find(uint32_t addr);
+    const State* find(uint32_t addr) const;
+    // The slot of addr's row in slots_, or the empty slot where it would go.
+    size_t slot(uint32_t addr) const;
+    void add_slot(uint16_t state);
     // What an access of state (null: undeclared) has to tell; empty when it
     // is well-formed.
     static std::string misuse(uint32_t addr, const State* state, uint8_t width, bool write);
@@ -128,8 +131,13 @@ private:
     void tell(const std::string& message) const;
 
     mutable std::mutex mutex_;
-    // Looked up at every access: hashed, not ordered.
-    std::unordered_map<uint32_t, State> rows_;
+    // The rows in the order they were declared, looked up at every access
+    // through an open-addressed table of their places (+1; 0: empty), kept at
+    // most half full: an address's slot is found by one multiplication and,
+    // rarely, a step or two, with no node to follow.
+    std::vector<State> rows_;
+    std::vector<uint16_t> slots_;
+    unsigned slot_bits_ = 0;
     Update update_;
     Logger logger_;
     std::vector<MmioAccess> trace_;

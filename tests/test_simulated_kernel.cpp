@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -448,6 +449,22 @@ TEST(RegisterSpace, WritesKeepReadOnlyBitsClearWriteOneToClearBitsAndFitTheWidth
     EXPECT_EQ(regs.peek(0x10), 0xF0u) << "an 8-bit register keeps 8 bits";
     regs.write32(0x20, 0xDEADBEEF);
     EXPECT_EQ(regs.read32(0x20), 0xDEADBEEFu);
+}
+
+// Addresses a page apart, many to a lookup slot, declared one by one as the
+// space grows: each keeps its own value, and one declared again is replaced.
+TEST(RegisterSpace, EveryDeclaredRegisterIsFoundAmongManyAndADeclarationAgainReplacesIt)
+{
+    sim::RegisterSpace regs;
+    constexpr uint32_t kRows = 300;
+    for (uint32_t n = 0; n < kRows; ++n)
+        regs.declare({"R" + std::to_string(n), 0xF0000000 + n * 0x1000, 32, n});
+    regs.declare({"AGAIN", 0xF0000000 + 7 * 0x1000, 8, 0x1FF});
+    for (uint32_t n = 0; n < kRows; ++n)
+        ASSERT_EQ(regs.peek(0xF0000000 + n * 0x1000), n == 7 ? 0xFFu : n) << n;
+    EXPECT_EQ(regs.name(0xF0007000), "AGAIN");
+    EXPECT_EQ(regs.peek(0xF0000000 + kRows * 0x1000), 0u);
+    EXPECT_EQ(regs.name(0xF0000004), "0xf0000004");
 }
 
 TEST(RegisterSpace, AnAccessWhereNoRegisterIsReadsZeroAndIsLogged)
