@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <mutex>
 
 #if defined(__SANITIZE_THREAD__)
 #define HDMI_SIM_COPY_THROUGH_PIPE 1
@@ -77,10 +76,13 @@ void on_fault(int signal_number, siginfo_t* info, void* context)
     }
 }
 
+// Once for the process: a static's guard, which every copy checks, costs a
+// load, where std::call_once sets the C++ library's thread-local records at
+// every call (a lookup of the thread's storage, through the sanitizers'
+// interceptor, per copy).
 void install_fault_handler()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    static const bool installed = [] {
         if (auto next = reinterpret_cast<Jump>(dlsym(RTLD_NEXT, "siglongjmp")))
             g_jump = next;
         struct sigaction action {};
@@ -93,7 +95,9 @@ void install_fault_handler()
         sigemptyset(&action.sa_mask);
         sigaction(SIGSEGV, &action, &g_previous_segv);
         sigaction(SIGBUS, &action, &g_previous_bus);
-    });
+        return true;
+    }();
+    (void)installed;
 }
 
 // A null address faults like any other unmapped one. Left out of the
