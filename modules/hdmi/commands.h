@@ -82,44 +82,52 @@ inline constexpr HdmiCommand kHdmiCommands[] = {
 
 inline constexpr size_t kHdmiCommandCount = sizeof kHdmiCommands / sizeof kHdmiCommands[0];
 
-// The rows in the order of their numbers: every command the driver is sent
-// is looked up, in a handful of comparisons rather than one per row.
-struct HdmiCommandOrder {
-    uint8_t row[kHdmiCommandCount];
+// Where each row is looked up: by the number's direction, type ('h' or 'a')
+// and index, the fields that tell the commands apart; the row found answers
+// only its own number, size included. A command is found in a few
+// comparisons, whatever the table holds.
+inline constexpr uint32_t kHdmiCommandIndexes = 32;
+
+constexpr bool hdmi_command_indexable(uint32_t number)
+{
+    const uint32_t type = number >> 8 & 0xFF;
+    return (type == 'h' || type == 'a') && (number & 0xFF) < kHdmiCommandIndexes;
+}
+
+// An indexable number's place: type 'a' or not, direction, index.
+constexpr size_t hdmi_command_place(uint32_t number)
+{
+    return (((number >> 8 & 0xFF) == 'a') * 4 + (number >> 30)) * kHdmiCommandIndexes + (number & 0xFF);
+}
+
+struct HdmiCommandIndex {
+    uint8_t row[2 * 4 * kHdmiCommandIndexes];  // the row + 1 at each place, 0 for none
 };
-inline constexpr HdmiCommandOrder kHdmiCommandOrder = [] {
-    HdmiCommandOrder order{};
-    for (size_t i = 0; i < kHdmiCommandCount; ++i) {
-        size_t at = i;
-        for (; at > 0 && kHdmiCommands[order.row[at - 1]].number > kHdmiCommands[i].number; --at)
-            order.row[at] = order.row[at - 1];
-        order.row[at] = static_cast<uint8_t>(i);
-    }
-    return order;
+inline constexpr HdmiCommandIndex kHdmiCommandIndex = [] {
+    HdmiCommandIndex index{};
+    for (size_t i = 0; i < kHdmiCommandCount; ++i)
+        index.row[hdmi_command_place(kHdmiCommands[i].number)] = static_cast<uint8_t>(i + 1);
+    return index;
 }();
-static_assert(kHdmiCommandCount <= 0xFF);
+static_assert(kHdmiCommandCount < 0xFF);
 
 // The table's row for a number, null for a number the driver does not answer.
 constexpr const HdmiCommand* hdmi_command(uint32_t number)
 {
-    size_t low = 0, high = kHdmiCommandCount;
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (kHdmiCommands[kHdmiCommandOrder.row[middle]].number < number)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (low == kHdmiCommandCount || kHdmiCommands[kHdmiCommandOrder.row[low]].number != number)
+    if (!hdmi_command_indexable(number))
         return nullptr;
-    return &kHdmiCommands[kHdmiCommandOrder.row[low]];
+    const uint8_t row = kHdmiCommandIndex.row[hdmi_command_place(number)];
+    if (row == 0 || kHdmiCommands[row - 1].number != number)
+        return nullptr;
+    return &kHdmiCommands[row - 1];
 }
 
-// A number in two rows would be answered by one alone.
+// A row outside the index, or two rows in one place, would not be answered.
 constexpr bool hdmi_command_numbers_unique()
 {
     for (size_t i = 0; i < kHdmiCommandCount; ++i)
-        if (hdmi_command(kHdmiCommands[i].number) != &kHdmiCommands[i])
+        if (!hdmi_command_indexable(kHdmiCommands[i].number) ||
+            hdmi_command(kHdmiCommands[i].number) != &kHdmiCommands[i])
             return false;
     return true;
 }
