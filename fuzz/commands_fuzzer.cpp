@@ -396,6 +396,7 @@ sim::Board& boot_board()
     sim::BoardConfig config = fuzz::fast_config();
     config.edid = std::vector<uint8_t>{};  // the commands do not reach the sink
     config.analyse_starts = false;         // nor does the harness look at the link
+    config.trace_registers = false;        // or at the driver's register accesses
     return fuzz::boot(std::move(config));
 }
 
@@ -433,9 +434,6 @@ void run_steps(sim::Board& board, const uint8_t* data, size_t size)
         }
         if (changed != kNoRecords)
             check_records(fd, cmd, changed);
-        // The trace is not what the harness looks at: it is kept from
-        // growing through the input.
-        board.registers().clear_trace();
     }
     sys::close(fd);
 }

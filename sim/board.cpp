@@ -229,6 +229,7 @@ void Board::boot()
     if (!registers_)
         registers_ = std::make_unique<RegisterSpace>(soc_registers());
     registers_->set_logger([this](std::string text) { log(std::move(text)); });
+    registers_->trace_accesses(config_.trace_registers);
     const bool stuck_busy = config_.faults.has("lcdc-stuck-busy");
     lcdcs_ = {std::make_unique<LcdController>(*registers_, LCDC0_BASE, "lcdc0", stuck_busy),
               std::make_unique<LcdController>(*registers_, LCDC1_BASE, "lcdc1", stuck_busy)};

@@ -59,6 +59,9 @@ struct BoardConfig {
     // output starts (its "sink" then shows the link of the moment), for a
     // caller that never looks at the link (a fuzzer of the driver's commands).
     bool analyse_starts = true;
+    // false: the driver's register accesses are not traced (the dump's
+    // "mmio" is empty), for a caller that never reads them (a fuzzer).
+    bool trace_registers = true;
 
     static BoardConfig from_environment();
 };

@@ -93,6 +93,13 @@ void RegisterSpace::reset()
     update_ = nullptr;
     logger_ = nullptr;
     trace_.clear();
+    tracing_ = true;
+}
+
+void RegisterSpace::trace_accesses(bool on)
+{
+    std::lock_guard lock(mutex_);
+    tracing_ = on;
 }
 
 const RegisterSpace::State* RegisterSpace::find(uint32_t addr) const
@@ -134,7 +141,8 @@ uint32_t RegisterSpace::read(uint32_t addr, uint8_t width)
             value = state->row.read_hook ? state->row.read_hook(state->value) : state->value;
         }
         value &= width_mask(width);
-        trace_.push_back({addr, width, false, value});
+        if (tracing_)
+            trace_.push_back({addr, width, false, value});
     }
     tell(message);
     return value;
@@ -150,7 +158,8 @@ void RegisterSpace::write(uint32_t addr, uint8_t width, uint32_t value)
         State* state = find(addr);
         if (state == nullptr || state->row.width != width)
             message = misuse(addr, state, width, true);
-        trace_.push_back({addr, width, true, value});
+        if (tracing_)
+            trace_.push_back({addr, width, true, value});
         if (state != nullptr) {
             const Row& row = state->row;
             state->touched = true;

@@ -74,8 +74,11 @@ public:
     void declare(Row row);
     // Back to the space as declared, at power-on: every register at its
     // reset value and untouched, no hook, watch, update function or logger,
-    // an empty trace. Cheaper than declaring the rows again.
+    // an empty trace, accesses traced. Cheaper than declaring the rows again.
     void reset();
+    // Off: the driver's accesses are no longer traced (what the trace holds
+    // stays), for a board whose trace nobody reads.
+    void trace_accesses(bool on);
 
     uint8_t read8(uint32_t addr);
     void write8(uint32_t addr, uint8_t value);
@@ -141,6 +144,7 @@ private:
     Update update_;
     Logger logger_;
     std::vector<MmioAccess> trace_;
+    bool tracing_ = true;
 };
 
 }  // namespace sim

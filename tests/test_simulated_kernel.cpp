@@ -425,6 +425,19 @@ TEST(RegisterSpace, TracesDriverAccessesButNotBoardSideOnes)
     EXPECT_EQ(regs.peek(0x20), 0x12345678u);
 }
 
+TEST(RegisterSpace, AccessesUntracedAreStoredAndAResetTracesAgain)
+{
+    sim::RegisterSpace regs({{"A", 0x10, 8}});
+    regs.write8(0x10, 1);
+    regs.trace_accesses(false);
+    regs.write8(0x10, 2);
+    EXPECT_EQ(regs.read8(0x10), 2);
+    EXPECT_THAT(regs.trace(), ElementsAre(sim::MmioAccess{0x10, 8, true, 1}));
+    regs.reset();
+    regs.write8(0x10, 3);
+    EXPECT_THAT(regs.trace(), ElementsAre(sim::MmioAccess{0x10, 8, true, 3}));
+}
+
 TEST(RegisterSpace, ATakenTraceIsHandedOverAndANewOneBegins)
 {
     sim::RegisterSpace regs({{"A", 0x10, 8}});
