@@ -19,6 +19,7 @@
 //   3 null                    4 an address nothing maps
 // Input that runs out reads as zeros.
 #include <fcntl.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <array>
@@ -27,7 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,10 +129,60 @@ uint32_t near_miss(uint32_t cmd, uint8_t change)
     }
 }
 
-// What the driver is handed for one command; owns what it points to.
+// A record of exactly a command's size, in room kept for the process: the
+// bytes around it are poisoned as an allocation's redzones are, so that
+// AddressSanitizer sees a copy past either end, without an allocation per
+// command.
+class ExactRecord {
+public:
+    ExactRecord() { ASAN_POISON_MEMORY_REGION(room_, sizeof room_); }
+    ExactRecord(const ExactRecord&) = delete;
+    ExactRecord& operator=(const ExactRecord&) = delete;
+
+    uint8_t* hand_out(size_t size)
+    {
+        ASAN_POISON_MEMORY_REGION(bytes(), size_);
+        size_ = size;
+        ASAN_UNPOISON_MEMORY_REGION(bytes(), size_);
+        return bytes();
+    }
+    void take_back() { hand_out(0); }
+
+private:
+    static constexpr size_t kRedzone = 16;  // the allocator's least
+    uint8_t* bytes() { return room_ + kRedzone; }
+
+    alignas(kRedzone) uint8_t room_[kRedzone + (size_t{1} << hdmi_ioc::kSizeBits) + kRedzone];
+    size_t size_ = 0;
+};
+
+ExactRecord& exact_record()
+{
+    static ExactRecord record;
+    return record;
+}
+
+// What the driver is handed for one command; holds what it points to.
 struct Argument {
+    Argument() = default;
+    Argument(const Argument&) = delete;
+    Argument& operator=(const Argument&) = delete;
+    ~Argument()
+    {
+        if (exact)
+            exact_record().take_back();
+    }
+
+    uint8_t* exact_bytes(size_t size)
+    {
+        exact = true;
+        uint8_t* bytes = exact_record().hand_out(size);
+        address = reinterpret_cast<uintptr_t>(bytes);
+        return bytes;
+    }
+
     uintptr_t address = 0;
-    std::unique_ptr<uint8_t[]> exact;  // exactly the command's size: a copy past it is seen
+    bool exact = false;  // exactly the command's size: a copy past it is seen
     std::optional<test::StraddlingBuffer> straddling;
 };
 
@@ -140,15 +191,13 @@ void make_argument(Input& in, uint32_t cmd, Argument& arg)
     const size_t size = hdmi_ioc::size_of(cmd);
     switch (in.byte() % 5) {
     case 0:
-        arg.exact.reset(new uint8_t[size]);
-        in.bytes(arg.exact.get(), size);
-        arg.address = reinterpret_cast<uintptr_t>(arg.exact.get());
+        in.bytes(arg.exact_bytes(size), size);
         return;
     case 1: {
-        arg.exact.reset(new uint8_t[size]());
+        uint8_t* bytes = arg.exact_bytes(size);
+        std::memset(bytes, 0, size);
         const uint32_t value = in.byte();
-        std::memcpy(arg.exact.get(), &value, std::min(size, sizeof value));
-        arg.address = reinterpret_cast<uintptr_t>(arg.exact.get());
+        std::memcpy(bytes, &value, std::min(size, sizeof value));
         return;
     }
     case 2: {
