@@ -285,6 +285,26 @@ enum Records : unsigned {
                     kStatusFrequencyRecord | kStatusCodingRecord | kStatusChannelRecord,
 };
 
+// The records a getter answers with one number, and the values their
+// setters accept.
+struct NumberRecord {
+    Records record;
+    uint32_t getter;
+    RecordName name;
+    long low, high;
+};
+constexpr NumberRecord kNumberRecords[] = {
+    {kPixelLimitRecord, HDMI_IOC_GET_PIXELLIMIT, "pixel limit", HDMI_FULL_RANGE, HDMI_YCBCR_LIMIT_RANGE},
+    {kRunStatusRecord, HDMI_IOC_GET_RUNSTATUS, "run status", 0, 1},
+    {kAudioPacketRecord, HDMI_IOC_GET_AUDIOPACKETTYPE, "audio packet type", HDMI_ASP, HDMI_DST},
+    {kAudioFrequencyRecord, HDMI_IOC_GET_AUDIOSAMPLEFREQ, "audio sample frequency", SF_32KHZ, SF_192KHZ},
+    {kInputPortRecord, AUDIO_IOC_GET_INPUTPORT, "audio input port", I2S_PORT, DSD_PORT},
+    {kStatusFrequencyRecord, AUDIO_IOC_GET_SAMPLEFREQ, "channel-status sample frequency", SF_32KHZ, SF_192KHZ},
+    {kStatusCodingRecord, AUDIO_IOC_GET_CODINGTYPE, "channel-status coding", CUV_LPCM, CUV_NLPCM},
+    {kStatusChannelRecord, AUDIO_IOC_GET_CHANNELNUM, "channel-status channel number", CUV_CH_UNDEFINED, CUV_CH_15},
+    {kPowerRecord, HDMI_IOC_GET_POWERSTATUS, "power status", PWR_STATUS_OFF, PWR_STATUS_ON},
+};
+
 void check_record(int fd, Records record, uint32_t after)
 {
     switch (record) {
@@ -297,47 +317,15 @@ void check_record(int fd, Records record, uint32_t after)
         expect_within("aspect ratio", video.pixelAspectRatio, HDMI_PIXEL_RATIO_4_3, HDMI_PIXEL_RATIO_16_9, after);
         return;
     }
-    case kPixelLimitRecord:
-        expect_within("pixel limit", get<uint32_t>(fd, HDMI_IOC_GET_PIXELLIMIT, after), HDMI_FULL_RANGE,
-                      HDMI_YCBCR_LIMIT_RANGE, after);
-        return;
-    case kRunStatusRecord:
-        expect_within("run status", get<uint32_t>(fd, HDMI_IOC_GET_RUNSTATUS, after), 0, 1, after);
-        return;
-    case kAudioPacketRecord:
-        expect_within("audio packet type", get<uint32_t>(fd, HDMI_IOC_GET_AUDIOPACKETTYPE, after), HDMI_ASP,
-                      HDMI_DST, after);
-        return;
-    case kAudioFrequencyRecord:
-        expect_within("audio sample frequency", get<uint32_t>(fd, HDMI_IOC_GET_AUDIOSAMPLEFREQ, after), SF_32KHZ,
-                      SF_192KHZ, after);
-        return;
     case kAudioChannelsRecord:
         // 0 until the first channel count is accepted.
         if (const auto channels = get<uint32_t>(fd, HDMI_IOC_GET_AUDIOCHANNELNUM, after); channels != 0)
             expect_within("audio channel count", channels, CH_2, CH_8, after);
         return;
-    case kInputPortRecord:
-        expect_within("audio input port", get<uint32_t>(fd, AUDIO_IOC_GET_INPUTPORT, after), I2S_PORT, DSD_PORT,
-                      after);
-        return;
-    case kStatusFrequencyRecord:
-        expect_within("channel-status sample frequency", get<uint32_t>(fd, AUDIO_IOC_GET_SAMPLEFREQ, after),
-                      SF_32KHZ, SF_192KHZ, after);
-        return;
-    case kStatusCodingRecord:
-        expect_within("channel-status coding", get<uint32_t>(fd, AUDIO_IOC_GET_CODINGTYPE, after), CUV_LPCM,
-                      CUV_NLPCM, after);
-        return;
-    case kStatusChannelRecord:
-        expect_within("channel-status channel number", get<uint32_t>(fd, AUDIO_IOC_GET_CHANNELNUM, after),
-                      CUV_CH_UNDEFINED, CUV_CH_15, after);
-        return;
-    case kPowerRecord:
-        expect_within("power status", get<uint32_t>(fd, HDMI_IOC_GET_POWERSTATUS, after), PWR_STATUS_OFF,
-                      PWR_STATUS_ON, after);
-        return;
     default:
+        for (const NumberRecord& number : kNumberRecords)
+            if (number.record == record)
+                expect_within(number.name, get<uint32_t>(fd, number.getter, after), number.low, number.high, after);
         return;
     }
 }
