@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * kestrix's board on a machine without the HDMI block (the guest, QEMU's
- * versatilepb):
+ * kestrix's board on a machine without the HDMI block (the guests: QEMU's
+ * versatilepb under 6.1, its realview-eb under the board's 2.6.28):
  * - a register window: memory standing in for the registers of the
  *   transmitter, the LCD controllers, the display-bus glue and the clock
  *   controller at the SoC's fixed addresses;
- * - the transmitter's interrupt: a Linux interrupt of its own, raised
- *   through the kernel's interrupt core from an irq_work, so that the
- *   handler runs in hard-interrupt context as on the board;
+ * - the transmitter's interrupt, taken in hard-interrupt context as on the
+ *   board: a Linux interrupt of its own, raised through the kernel's
+ *   interrupt core from an irq_work; before 2.6.37, which has neither
+ *   irq_work nor a way for a module to create an interrupt, a spare line of
+ *   the RealView interrupt controller (the software interrupt, 33), raised
+ *   by setting it pending in the controller's distributor;
  * - the board support: a power manager that powers the device up once it
  *   has loaded, as the board's does; the GPIO expander and the audio
  *   clocks take every call.
@@ -26,12 +29,43 @@
 #include <linux/debugfs.h>
 #include <linux/interrupt.h>
 #include <linux/irq.h>
-#include <linux/irq_work.h>
 #include <linux/module.h>
 #include <linux/seq_file.h>
-#include <linux/sizes.h>
 #include <linux/slab.h>
 #include <linux/uaccess.h>
+#include <linux/version.h>
+
+#if LINUX_VERSION_CODE >= KERNEL_VERSION(2, 6, 37)
+#include <linux/irq_work.h>
+#define HDMI_IRQ_OF_ITS_OWN
+#elif defined(CONFIG_MACH_REALVIEW_EB)
+#include <linux/delay.h>
+#include <linux/io.h>
+#include <asm/hardware/gic.h>
+#include <mach/board-eb.h>
+#include <mach/hardware.h>
+#else
+#error "before 2.6.37 the emulated board raises its interrupt on RealView EB only"
+#endif
+
+#if LINUX_VERSION_CODE >= KERNEL_VERSION(3, 6, 0)
+#include <linux/sizes.h>
+#else
+#include <asm/sizes.h>
+#endif
+
+#ifndef READ_ONCE
+#define READ_ONCE(x) ACCESS_ONCE(x)
+#define WRITE_ONCE(x, value) (ACCESS_ONCE(x) = (value))
+#endif
+
+#ifndef pr_warn_ratelimited
+#define pr_warn_ratelimited(fmt, ...)					\
+	do {								\
+		if (printk_ratelimit())					\
+			printk(KERN_WARNING fmt, ##__VA_ARGS__);	\
+	} while (0)
+#endif
 
 #include "kernel_records.h"
 #include "kestrix_board.h"
@@ -167,32 +201,22 @@ static const struct file_operations registers_fops = {
 
 /* ---- the transmitter's interrupt ---- */
 
+#ifdef HDMI_IRQ_OF_ITS_OWN
 /* The one interrupt of the emulated board, whatever the SoC's number. */
 static unsigned int hdmi_irq;
 
-static void raise_hdmi_irq(struct irq_work *work)
+static void raise_from_work(struct irq_work *work)
 {
 	generic_handle_irq(hdmi_irq);
 }
 
-static DEFINE_IRQ_WORK(raise_work, raise_hdmi_irq);
+static DEFINE_IRQ_WORK(raise_work, raise_from_work);
 
-static ssize_t spdif_interrupt_write(struct file *file, const char __user *buf,
-				     size_t count, loff_t *ppos)
+/* Returns once the handler has run. */
+static void raise_hdmi_irq(void)
 {
 	irq_work_queue(&raise_work);
 	irq_work_sync(&raise_work);
-	return count;
-}
-
-static const struct file_operations spdif_interrupt_fops = {
-	.owner = THIS_MODULE,
-	.write = spdif_interrupt_write,
-};
-
-unsigned int kestrix_board_irq(unsigned int soc_irq)
-{
-	return hdmi_irq;
 }
 
 /*
@@ -209,6 +233,71 @@ static int hdmi_irq_alloc(void)
 	irq_clear_status_flags(irq, IRQ_NOREQUEST);
 	hdmi_irq = irq;
 	return 0;
+}
+
+static void hdmi_irq_free(void)
+{
+	irq_free_descs(hdmi_irq, 1);
+}
+#else
+/* The distributor's line that no device of the board drives. */
+static const unsigned int hdmi_irq = IRQ_EB_SOFT;
+
+/* The distributor's pending bit of the line, at register REGISTERS. */
+static void __iomem *pending_register(unsigned int registers)
+{
+	return __io_address(REALVIEW_EB_GIC_DIST_BASE) + registers +
+	       hdmi_irq / 32 * 4;
+}
+
+#define PENDING_BIT BIT(hdmi_irq % 32)
+/* The line is taken at once when enabled; a disabled one stays pending. */
+#define RAISE_WAIT_US 1000
+
+/*
+ * Returns once the handler has run: the single core takes the interrupt,
+ * which acknowledges it in the controller, and returns here after the
+ * handler. A line nobody has requested is disabled: its pending bit is
+ * taken back.
+ */
+static void raise_hdmi_irq(void)
+{
+	unsigned int waited;
+
+	writel(PENDING_BIT, pending_register(GIC_DIST_PENDING_SET));
+	for (waited = 0; waited < RAISE_WAIT_US; waited++) {
+		if (!(readl(pending_register(GIC_DIST_PENDING_SET)) & PENDING_BIT))
+			return;
+		udelay(1);
+	}
+	writel(PENDING_BIT, pending_register(GIC_DIST_PENDING_CLEAR));
+}
+
+static int hdmi_irq_alloc(void)
+{
+	return 0;
+}
+
+static void hdmi_irq_free(void)
+{
+}
+#endif
+
+static ssize_t spdif_interrupt_write(struct file *file, const char __user *buf,
+				     size_t count, loff_t *ppos)
+{
+	raise_hdmi_irq();
+	return count;
+}
+
+static const struct file_operations spdif_interrupt_fops = {
+	.owner = THIS_MODULE,
+	.write = spdif_interrupt_write,
+};
+
+unsigned int kestrix_board_irq(unsigned int soc_irq)
+{
+	return hdmi_irq;
 }
 
 /* ---- board support ---- */
@@ -290,7 +379,7 @@ void kestrix_board_exit(void)
 	unsigned int i;
 
 	debugfs_remove_recursive(debug_dir);
-	irq_free_descs(hdmi_irq, 1);
+	hdmi_irq_free();
 	for (i = 0; i < ARRAY_SIZE(register_blocks); i++)
 		kfree(register_memory[i]);
 }

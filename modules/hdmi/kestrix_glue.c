@@ -105,10 +105,12 @@ struct kestrix_lock {
 	unsigned char opaque[64];
 } __aligned(8);
 
-static_assert(sizeof(struct mutex) <= sizeof(struct kestrix_lock) &&
-	      __alignof__(struct mutex) <= __alignof__(struct kestrix_lock));
-static_assert(sizeof(spinlock_t) <= sizeof(struct kestrix_lock) &&
-	      __alignof__(spinlock_t) <= __alignof__(struct kestrix_lock));
+_Static_assert(sizeof(struct mutex) <= sizeof(struct kestrix_lock) &&
+	       __alignof__(struct mutex) <= __alignof__(struct kestrix_lock),
+	       "a mutex fits the driver's lock storage");
+_Static_assert(sizeof(spinlock_t) <= sizeof(struct kestrix_lock) &&
+	       __alignof__(spinlock_t) <= __alignof__(struct kestrix_lock),
+	       "a spinlock fits the driver's lock storage");
 
 void kestrix_mutex_init(struct kestrix_lock *lock)
 {
