@@ -8,10 +8,16 @@
  * unplug the cable and read the PHY.
  */
 #include <linux/module.h>
+#include <linux/version.h>
 
 #include "board.h"
 
+/* Before 2.6.31 the kernel stores a bool parameter as an int. */
+#if LINUX_VERSION_CODE < KERNEL_VERSION(2, 6, 31)
+static int cable = 1;
+#else
 static bool cable = true;
+#endif
 module_param(cable, bool, 0444);
 MODULE_PARM_DESC(cable, "Whether the sink is plugged in at load");
 

@@ -9,6 +9,8 @@
 #include <linux/debugfs.h>
 #include <linux/types.h>
 
+#include "compat.h"
+
 int hotplug_init(bool plugged, struct dentry *debug_dir);
 void hotplug_exit(void);
 
