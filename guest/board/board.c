@@ -5,7 +5,7 @@
  * "/dev/hpd", the DDC bus "/dev/i2c-ddc" with the sink on it, and the HDMI
  * PHY on I2C bus 3 ("/dev/i2c-3" through i2c-dev). Their behaviour follows
  * the simulated board's models; debugfs hdmi_board/ lets a test plug and
- * unplug the cable and read the PHY.
+ * unplug the cable, change the display and read the PHY.
  */
 #include <linux/module.h>
 #include <linux/version.h>
@@ -41,6 +41,7 @@ static int __init hdmi_board_init(void)
 	err = phy_init(debug_dir);
 	if (err)
 		goto err_ddc;
+	display_init(debug_dir);
 	return 0;
 
 err_ddc:

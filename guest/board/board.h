@@ -13,9 +13,17 @@
 
 int hotplug_init(bool plugged, struct dentry *debug_dir);
 void hotplug_exit(void);
+/* Plugs or unplugs the sink; every /dev/hpd descriptor sees a change. */
+void hotplug_set_cable(bool plugged);
 
 int ddc_init(const char *edid_name);
 void ddc_exit(void);
+/* A copy of the sink's EDID memory as loaded (kfree it), NULL without memory. */
+u8 *ddc_copy_edid(size_t *size);
+/* The sink's memory becomes BYTES (kmalloc'ed, taken over), found unread. */
+void ddc_replace_edid(u8 *bytes, size_t size);
+
+void display_init(struct dentry *debug_dir);
 
 int phy_init(struct dentry *debug_dir);
 void phy_exit(void);

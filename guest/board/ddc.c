@@ -10,7 +10,8 @@
  * write to 0x50 sets the offset and its payload is dropped); a transfer ends
  * with a stop condition, which is modelled by the segment falling back to 0
  * after every data read and on a plain I2C_SLAVE to 0x50. The offset wraps
- * inside its segment. Nothing else answers on the bus.
+ * inside its segment. Nothing else answers on the bus. A change of
+ * display (display.c) replaces the memory.
  */
 #include <linux/firmware.h>
 #include <linux/fs.h>
@@ -156,6 +157,31 @@ int ddc_init(const char *edid_name)
 err_misc:
 	misc_deregister(&ddc_device);
 	return err;
+}
+
+u8 *ddc_copy_edid(size_t *size)
+{
+	u8 *copy;
+
+	mutex_lock(&bus_lock);
+	*size = edid_size;
+	copy = kmemdup(edid, edid_size, GFP_KERNEL);
+	mutex_unlock(&bus_lock);
+	return copy;
+}
+
+void ddc_replace_edid(u8 *bytes, size_t size)
+{
+	u8 *old;
+
+	mutex_lock(&bus_lock);
+	old = edid;
+	edid = bytes;
+	edid_size = size;
+	segment = 0;
+	offset = 0;
+	mutex_unlock(&bus_lock);
+	kfree(old);
 }
 
 void ddc_exit(void)

@@ -26,7 +26,7 @@ static bool line_plugged;
 static LIST_HEAD(line_files);
 static DECLARE_WAIT_QUEUE_HEAD(line_wait);
 
-static void set_cable(bool plugged)
+void hotplug_set_cable(bool plugged)
 {
 	struct hotplug_file *file;
 
@@ -134,7 +134,7 @@ static ssize_t cable_write(struct file *filp, const char __user *buf,
 
 	if (err)
 		return err;
-	set_cable(plugged);
+	hotplug_set_cable(plugged);
 	return count;
 }
 

@@ -21,8 +21,12 @@
 #include <sstream>
 #include <string>
 
+#include "guest/tests/guest_report.h"
 #include "modules/hdmi/hdmi.h"
 #include "modules/hdmi/regs-hdmi.h"
+
+using guest_test::failures;
+using guest_test::report;
 
 namespace {
 
@@ -35,19 +39,6 @@ constexpr unsigned kHdmiMinor = 240;
 // The power states HDMI_IOC_GET_POWERSTATUS reports.
 constexpr uint32_t kPowerOff = 0;
 constexpr uint32_t kPowerOn = 1;
-
-int failures = 0;
-
-void report(const std::string& name, const std::string& failure)
-{
-    if (failure.empty()) {
-        std::printf("guest-test %s: ok\n", name.c_str());
-    } else {
-        std::printf("guest-test %s: FAIL %s\n", name.c_str(), failure.c_str());
-        ++failures;
-    }
-    std::fflush(stdout);
-}
 
 std::string errno_text(int error) { return error ? std::strerror(error) : "success"; }
 
