@@ -258,7 +258,7 @@ static void __iomem *pending_register(unsigned int registers)
  * Returns once the handler has run: the single core takes the interrupt,
  * which acknowledges it in the controller, and returns here after the
  * handler. A line nobody has requested is disabled: its pending bit is
- * taken back.
+ * taken back, and the log says so.
  */
 static void raise_hdmi_irq(void)
 {
@@ -271,6 +271,8 @@ static void raise_hdmi_irq(void)
 		udelay(1);
 	}
 	writel(PENDING_BIT, pending_register(GIC_DIST_PENDING_CLEAR));
+	pr_warn_ratelimited("kestrix: interrupt %u not taken in %u us: no handler has it enabled\n",
+			    hdmi_irq, RAISE_WAIT_US);
 }
 
 static int hdmi_irq_alloc(void)
