@@ -1,5 +1,6 @@
 #include "sink_capabilities.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -16,6 +17,7 @@ constexpr uint8_t kRangeLimitsTag = 0xFD;
 
 constexpr uint8_t kCeaExtensionTag = 0x02;
 constexpr uint8_t kCeaDataBlocksRevision = 3;  // CEA-861-A and before have no data block collection
+constexpr size_t kCeaCollectionStart = 4;  // byte 4: the first data block
 constexpr uint8_t kCeaUnderscanBasicAudio = 0x40;
 constexpr uint8_t kCeaYcbcr444 = 0x20;
 constexpr uint8_t kCeaYcbcr422 = 0x10;
@@ -106,21 +108,25 @@ void read_data_block(unsigned tag, Block payload, size_t length, SinkCapabilitie
     }
 }
 
+// The header's flags, the data block collection and the detailed timings, as
+// the library reads them: the data blocks are those whose header byte comes
+// before the DTD offset d (before the checksum byte when d lies beyond it),
+// each cut at the end of the extension only; d = 127 leaves data blocks up
+// to byte 126 and no room for a timing.
 void read_cea_extension(Block ext, SinkCapabilities& sink)
 {
-    size_t dtd_start = ext[2];
-    if (dtd_start < 4 || dtd_start >= kBlockSize - 1)
-        return;  // neither data blocks nor timings, or an offset into the header
     sink.basic_audio = sink.basic_audio || (ext[3] & kCeaUnderscanBasicAudio) != 0;
     sink.ycbcr444 = sink.ycbcr444 || (ext[3] & kCeaYcbcr444) != 0;
     sink.ycbcr422 = sink.ycbcr422 || (ext[3] & kCeaYcbcr422) != 0;
-    for (size_t i = 4; ext[1] >= kCeaDataBlocksRevision && i < dtd_start;) {
+    size_t dtd_start = ext[2];
+    size_t collection_end = std::min(dtd_start, kBlockSize);
+    for (size_t i = kCeaCollectionStart; ext[1] >= kCeaDataBlocksRevision && i < collection_end;) {
         size_t length = ext[i] & 0x1Fu;
-        if (i + 1 + length > dtd_start)
-            break;
-        read_data_block(ext[i] >> 5, ext + i + 1, length, sink);
+        read_data_block(ext[i] >> 5, ext + i + 1, std::min(length, kBlockSize - 1 - i), sink);
         i += 1 + length;
     }
+    if (dtd_start < kCeaCollectionStart)
+        return;  // no timings, or an offset into the header
     // The timings end at the checksum byte or at the first zero pixel clock.
     for (size_t d = dtd_start; d + kDescriptorSize < kBlockSize && is_timing(ext + d); d += kDescriptorSize)
         sink.dtds.push_back(detailed_timing(ext + d));

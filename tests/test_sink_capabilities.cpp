@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 
 #include "edid_builder.h"
+#include "lib/edid/libedid.h"
+#include "output_capture.h"
 #include "sim/sink_capabilities.h"
+#include "sink_fixture.h"
 
 namespace {
 
@@ -75,5 +78,51 @@ TEST(SinkCapabilities, TheFirstWholeHdmiVsdbCounts)
                               test::data_block(test::kVendorBlock, {0x03, 0x0C, 0x00, 0x10}));
     EXPECT_FALSE(sim::read_sink_capabilities(short_only.bytes()).hdmi);
 }
+
+// Where the data block collection ends: the header bytes before the DTD
+// offset d start blocks, each read to its length as far as the extension
+// goes. The library decides HDMI signalling from the same blocks.
+struct CollectionCase {
+    const char* name;
+    uint8_t d;
+    size_t vsdb_at;  // byte of the extension the HDMI VSDB's header is at
+    bool hdmi;
+};
+
+void PrintTo(const CollectionCase& c, std::ostream* os) { *os << c.name; }
+
+class DataBlockCollection : public test::SinkTest, public ::testing::WithParamInterface<CollectionCase> {};
+
+TEST_P(DataBlockCollection, EndsAtTheDtdOffsetAsTheLibraryReadsIt)
+{
+    const CollectionCase& c = GetParam();
+    const test::Bytes vsdb = test::data_block(test::kVendorBlock, {0x03, 0x0C, 0x00, 0x10, 0x00, 0x00, 0x2D});
+    test::EdidBuilder edid;
+    size_t cea = edid.add_cea(3, 0x40);
+    edid.dtd_offset(cea, c.d);
+    // Empty data blocks (header 0x00) up to the VSDB.
+    edid.set(cea, c.vsdb_at, vsdb);
+    const test::Bytes bytes = edid.bytes();
+
+    const sim::SinkCapabilities sink = sim::read_sink_capabilities(bytes);
+    EXPECT_EQ(sink.hdmi, c.hdmi);
+    EXPECT_EQ(sink.max_tmds_clock_khz, c.hdmi ? 225000u : 0u);
+    EXPECT_TRUE(sink.basic_audio);
+
+    open_sink(bytes);
+    test::OutputCapture quiet;
+    HDMIVideoParameter video{HDMI, v640x480p_60Hz, HDMI_CS_RGB, HDMI_CD_24, HDMI_COLORIMETRY_NO_DATA,
+                             HDMI_PIXEL_RATIO_4_3};
+    EXPECT_EQ(EDIDHDMIModeSupport(&video) == 1, c.hdmi);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DataBlockCollection,
+    ::testing::Values(CollectionCase{"Offset127EndsTheBlocksAtByte126", 127, 119, true},
+                      CollectionCase{"ABlockThatStartsBeforeTheOffsetIsReadWhole", 100, 96, true},
+                      CollectionCase{"ABlockAtTheOffsetIsNotOne", 100, 100, false},
+                      CollectionCase{"AnOffsetPastTheBlockEndsTheBlocksAtItsEnd", 200, 119, true},
+                      CollectionCase{"OffsetZeroHasNoBlocks", 0, 4, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
