@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sim::PhyState phy;
     std::vector<uint8_t> edid;
     format.load({data, size}, registers, phy, edid);
-    sim::check_link(sim::read_link(registers, phy), sim::read_sink_capabilities(edid));
+    sim::check_link(sim::read_link(registers, phy, true), sim::read_sink_capabilities(edid));
     return 0;
 }

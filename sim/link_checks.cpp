@@ -1,5 +1,6 @@
 #include "link_checks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -112,18 +113,33 @@ bool dtd_is(const DetailedTiming& d, const Cea861Timing& c)
            same_clock(d.pixel_clock_khz, c.pixel_clock_khz);
 }
 
+bool lists_vic(const SinkCapabilities& sink, const Cea861Timing& c)
+{
+    return std::find(sink.vics.begin(), sink.vics.end(), c.vic) != sink.vics.end();
+}
+
+bool lists_dtd(const SinkCapabilities& sink, const Cea861Timing& c)
+{
+    return std::any_of(sink.dtds.begin(), sink.dtds.end(), [&](const DetailedTiming& d) { return dtd_is(d, c); });
+}
+
 // VIC 1 every display takes; others it lists, or describes in a detailed timing.
 bool declares(const SinkCapabilities& sink, const Cea861Timing& c)
 {
-    if (c.vic == 1)
-        return true;
-    for (unsigned vic : sink.vics)
-        if (vic == c.vic)
-            return true;
-    for (const DetailedTiming& d : sink.dtds)
-        if (dtd_is(d, c))
-            return true;
-    return false;
+    return c.vic == 1 || lists_vic(sink, c) || lists_dtd(sink, c);
+}
+
+// How the display itself lists one of the formats the link sends ("VIC 16",
+// "VIC 16 as a detailed timing"), "" when it lists none of them.
+std::string listing(const std::vector<const Cea861Timing*>& formats, const SinkCapabilities& sink)
+{
+    for (const Cea861Timing* format : formats)
+        if (lists_vic(sink, *format))
+            return "VIC " + std::to_string(format->vic);
+    for (const Cea861Timing* format : formats)
+        if (lists_dtd(sink, *format))
+            return "VIC " + std::to_string(format->vic) + " as a detailed timing";
+    return "";
 }
 
 void check_clock(const LinkStream& link, Findings& f)
@@ -142,6 +158,8 @@ void check_clock(const LinkStream& link, Findings& f)
                 std::to_string(PCLK_SOURCE.get(PCLK_SOURCE_LCD)) + ").");
     else if (clock.phy_ready && clock.phy_clock_khz == 0)
         f.error("The PHY holds no configuration of its programming table: the pixel clock is unknown.");
+    if (!link.timing.programmed)
+        f.error("The timing registers hold no timing: the display receives no picture it can lock to.");
     if (link.deep_colour_bits == 0)
         f.error("The deep-colour mode register names no colour depth.");
     else if (clock.phy_bits != 0 && clock.phy_bits != link.deep_colour_bits)
@@ -201,7 +219,8 @@ const Cea861Timing* check_avi(const LinkStream& link, Findings& f)
         return nullptr;
     }
     std::string vic = "VIC " + std::to_string(avi.vic);
-    if (std::string differences = timing_differences(link.timing, *format); !differences.empty())
+    if (std::string differences = timing_differences(link.timing, *format);
+        link.timing.programmed && !differences.empty())
         f.error("The timing is not the CEA-861 timing of " + vic + ": " + differences + ".");
     if (avi.picture_aspect == PictureAspect::none)
         f.warning("The AVI InfoFrame announces no picture aspect; " + vic + " is " + aspect_text(format->aspect) + ".");
@@ -250,8 +269,10 @@ unsigned audio_format(const AudioStream& audio)
 void check_audio_against_sink(const AudioStream& audio, const SinkCapabilities& sink, Findings& f)
 {
     std::vector<ShortAudioDescriptor> declared = sink.audio;
-    if (declared.empty() && sink.basic_audio)
-        declared.push_back({kLpcm, 2, 0x07});  // basic audio: 2-channel L-PCM at 32, 44.1 and 48 kHz
+    // Basic audio declares 2-channel L-PCM at 32, 44.1 and 48 kHz whatever
+    // the short audio descriptors add (CEA-861-D 7.5.2).
+    if (sink.basic_audio)
+        declared.push_back({kLpcm, 2, 0x07});
     if (declared.empty()) {
         f.error("The display declares no audio, neither short audio descriptors nor basic audio, but audio is sent.");
         return;
@@ -324,7 +345,10 @@ void check_audio(const LinkStream& link, const SinkCapabilities& sink, Findings&
     check_audio_against_sink(audio, sink, f);
 }
 
-void check_rates(const LinkStream& link, const SinkCapabilities& sink, Findings& f)
+// listed: how the display lists the link's timing, "" when it does not. A
+// timing it lists but its own range limits exclude is its EDID's
+// contradiction; one it does not list is the output's choice.
+void check_rates(const LinkStream& link, const SinkCapabilities& sink, const std::string& listed, Findings& f)
 {
     unsigned limit = sink.max_tmds_clock_khz ? sink.max_tmds_clock_khz : kSingleLinkMaxKhz;
     if (link.tmds_clock_khz > limit)
@@ -334,9 +358,15 @@ void check_rates(const LinkStream& link, const SinkCapabilities& sink, Findings&
     if (!sink.range_limits || t.pixel_clock_khz == 0 || t.h_total() == 0 || t.v_total == 0)
         return;
     const RangeLimits& range = *sink.range_limits;
+    auto excluded = [&](const std::string& rate) {
+        if (listed.empty())
+            f.error("The " + rate + ".");
+        else
+            f.warning("The display's EDID contradicts itself: it lists " + listed + ", whose " + rate + ".");
+    };
     if (range.max_pixel_clock_khz != 0 && t.pixel_clock_khz > range.max_pixel_clock_khz)
-        f.error("The pixel clock of " + mhz_text(t.pixel_clock_khz) + " is above the display's range limit of " +
-                mhz_text(range.max_pixel_clock_khz) + ".");
+        excluded("pixel clock of " + mhz_text(t.pixel_clock_khz) + " is above the display's range limit of " +
+                 mhz_text(range.max_pixel_clock_khz));
     double line_khz = static_cast<double>(t.pixel_clock_khz) / t.h_total();
     double field_hz = line_khz * 1000.0 / t.v_total * (t.interlaced ? 2 : 1);
     // The limits are whole kHz and Hz: a rate counts as its nearest.
@@ -345,11 +375,11 @@ void check_rates(const LinkStream& link, const SinkCapabilities& sink, Findings&
         return whole < static_cast<long>(min) || whole > static_cast<long>(max);
     };
     if (outside(line_khz, range.min_h_khz, range.max_h_khz))
-        f.error("The line rate of " + decimal_text(line_khz, 3) + " kHz is outside the display's range of " +
-                std::to_string(range.min_h_khz) + " to " + std::to_string(range.max_h_khz) + " kHz.");
+        excluded("line rate of " + decimal_text(line_khz, 3) + " kHz is outside the display's range of " +
+                 std::to_string(range.min_h_khz) + " to " + std::to_string(range.max_h_khz) + " kHz");
     if (outside(field_hz, range.min_v_hz, range.max_v_hz))
-        f.error("The field rate of " + decimal_text(field_hz, 2) + " Hz is outside the display's range of " +
-                std::to_string(range.min_v_hz) + " to " + std::to_string(range.max_v_hz) + " Hz.");
+        excluded("field rate of " + decimal_text(field_hz, 2) + " Hz is outside the display's range of " +
+                 std::to_string(range.min_v_hz) + " to " + std::to_string(range.max_v_hz) + " Hz");
 }
 
 // The formats the link sends: the announced one on HDMI; on DVI, which
@@ -369,7 +399,8 @@ void check_declared(const std::vector<const Cea861Timing*>& formats, Signal sign
               " nor a detailed timing like it.");
 }
 
-void check_sink_video(const LinkStream& link, const SinkCapabilities& sink, Findings& f)
+void check_sink_video(const LinkStream& link, const std::vector<const Cea861Timing*>& formats,
+                      const SinkCapabilities& sink, Findings& f)
 {
     if (link.signal == Signal::hdmi && !sink.hdmi)
         f.error("HDMI signalling goes to a display without an HDMI vendor-specific data block, a DVI display.");
@@ -387,7 +418,7 @@ void check_sink_video(const LinkStream& link, const SinkCapabilities& sink, Find
         else if (link.deep_colour_bits > 24 && sent == ColourSpace::ycbcr444 && !sink.deep_colour_ycbcr444)
             f.error("The display does not declare deep colour in YCbCr 4:4:4.");
     }
-    check_rates(link, sink, f);
+    check_rates(link, sink, listing(formats, sink), f);
 }
 
 std::vector<const Cea861Timing*> formats_with_timing(const LinkTiming& timing)
@@ -409,9 +440,15 @@ const char* severity_text(Severity severity) { return severity == Severity::erro
 std::vector<Finding> check_link(const LinkStream& link, const SinkCapabilities& sink)
 {
     Findings f;
-    if (link.signal == Signal::off) {
+    switch (link.no_signal) {
+    case NoSignal::no_cable: f.error("No cable is connected: the display receives no signal."); return f.take();
+    case NoSignal::powered_down:
+        f.error("The transmitter is powered down: the display receives no signal.");
+        return f.take();
+    case NoSignal::output_disabled:
         f.error("The output is disabled: the display receives no signal.");
         return f.take();
+    case NoSignal::none: break;
     }
     check_clock(link, f);
     std::vector<const Cea861Timing*> formats;
@@ -426,7 +463,7 @@ std::vector<Finding> check_link(const LinkStream& link, const SinkCapabilities& 
             check_audio(link, sink, f);
     }
     check_declared(formats, link.signal, sink, f);
-    check_sink_video(link, sink, f);
+    check_sink_video(link, formats, sink, f);
     return f.take();
 }
 

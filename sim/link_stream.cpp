@@ -99,6 +99,16 @@ unsigned link_pixel_clock(const PixelClock& clock)
     return clock.phy_clock_khz / (clock.divider + 1);
 }
 
+// a - b, or 0 with consistent cleared when b is the larger.
+unsigned difference(unsigned a, unsigned b, bool& consistent)
+{
+    if (b > a) {
+        consistent = false;
+        return 0;
+    }
+    return a - b;
+}
+
 LinkTiming read_timing(const Registers& regs)
 {
     LinkTiming t;
@@ -108,12 +118,13 @@ LinkTiming read_timing(const Registers& regs)
     uint32_t h_sync = regs.image(TX_H_SYNC_GEN, TX_H_SYNC_GEN_BYTES);
     uint32_t v_sync = regs.image(TX_V_SYNC_GEN1, TX_V_SYNC_GEN_BYTES);
 
+    bool consistent = true;
     unsigned h_total = TX_HV_LINE_H_TOTAL.get(hv_line);
     t.v_total = TX_HV_LINE_V_TOTAL.get(hv_line);
-    t.h_active = h_total - h_blank;
+    t.h_active = difference(h_total, h_blank, consistent);
     t.h_front = TX_H_SYNC_GEN_START.get(h_sync) + TX_H_SYNC_GEN_OFFSET;
-    t.h_sync = TX_H_SYNC_GEN_END.get(h_sync) + TX_H_SYNC_GEN_OFFSET - t.h_front;
-    t.h_back = h_blank - t.h_front - t.h_sync;
+    t.h_sync = difference(TX_H_SYNC_GEN_END.get(h_sync) + TX_H_SYNC_GEN_OFFSET, t.h_front, consistent);
+    t.h_back = difference(h_blank, t.h_front + t.h_sync, consistent);
     t.h_sync_positive = (h_sync & TX_H_SYNC_GEN_NEGATIVE) == 0;
     t.v_sync_positive = (regs.byte(TX_SYNC_POLARITY) & TX_SYNC_POLARITY_NEGATIVE) == 0;
 
@@ -122,11 +133,11 @@ LinkTiming read_timing(const Registers& regs)
     unsigned sync_start = TX_V_SYNC_GEN_START.get(v_sync);
     unsigned sync_end = TX_V_SYNC_GEN_END.get(v_sync);
     t.interlaced = regs.byte(TX_INTERLACE) != 0;
-    unsigned field_active = field1_lines - field1_blank;
+    unsigned field_active = difference(field1_lines, field1_blank, consistent);
     t.v_active = t.interlaced ? 2 * field_active : field_active;
     t.v_front = sync_start;
-    t.v_sync = sync_end - sync_start;
-    t.v_back = field1_blank - sync_end;
+    t.v_sync = difference(sync_end, sync_start, consistent);
+    t.v_back = difference(field1_blank, sync_end, consistent);
 
     if (t.interlaced) {
         uint32_t blank_f = regs.image(TX_V_BLANK_F, TX_V_BLANK_F_BYTES);
@@ -135,14 +146,17 @@ LinkTiming read_timing(const Registers& regs)
         unsigned start2 = TX_V_SYNC_GEN_START.get(sync2);
         unsigned end2 = TX_V_SYNC_GEN_END.get(sync2);
         unsigned active2 = TX_V_BLANK_F_START.get(blank_f);
-        t.field2_v_front = start2 - field1_lines;
-        t.field2_v_sync = end2 - start2;
-        t.field2_v_back = active2 - end2;
-        t.field2_sync_offset = TX_V_SYNC_GEN_START.get(sync3) - t.h_front;
+        t.field2_v_front = difference(start2, field1_lines, consistent);
+        t.field2_v_sync = difference(end2, start2, consistent);
+        t.field2_v_back = difference(active2, end2, consistent);
+        t.field2_sync_offset = difference(TX_V_SYNC_GEN_START.get(sync3), t.h_front, consistent);
     }
 
     uint8_t pixel = regs.byte(TX_PIXEL_CONTROL);
     t.pixel_repetition = TX_PIXEL_REPETITION.get(pixel);
+    if (!consistent || h_total == 0 || t.v_total == 0)
+        return LinkTiming{};
+    t.programmed = true;
     return t;
 }
 
@@ -279,17 +293,32 @@ unsigned gcp_colour_depth_bits(unsigned code)
     }
 }
 
-LinkStream read_link(const RegisterSpace& registers, const PhyState& phy)
+NoSignal no_signal(const LinkStream& link)
+{
+    if (!link.cable)
+        return NoSignal::no_cable;
+    if (!link.powered)
+        return NoSignal::powered_down;
+    if (!link.output_enabled)
+        return NoSignal::output_disabled;
+    return NoSignal::none;
+}
+
+LinkStream read_link(const RegisterSpace& registers, const PhyState& phy, bool cable)
 {
     Registers regs(registers);
     LinkStream link;
+    link.cable = cable;
+    link.powered = (regs.word(SOC_HDMI_POWER) & SOC_HDMI_POWER_DOWN) == 0 &&
+                   (regs.word(SOC_DISPLAY_POWERDOWN) & SOC_DISPLAY_POWERDOWN_HDMI) == 0;
     uint8_t core = regs.byte(TX_CORE_CONTROL);
     link.output_enabled = (core & TX_CORE_CONTROL_OUTPUT_ENABLE) != 0;
     link.audio_enabled = (core & TX_CORE_CONTROL_AUDIO_ENABLE) != 0;
     link.blue_screen = (core & TX_CORE_CONTROL_BLUE_SCREEN) != 0;
     link.ycbcr422 = (core & TX_CORE_CONTROL_YCBCR422) != 0;
     bool hdmi = (regs.byte(TX_MODE_SELECT) & TX_MODE_SELECT_HDMI_BIT) != 0;
-    link.signal = !link.output_enabled ? Signal::off : hdmi ? Signal::hdmi : Signal::dvi;
+    link.no_signal = no_signal(link);
+    link.signal = link.no_signal != NoSignal::none ? Signal::off : hdmi ? Signal::hdmi : Signal::dvi;
 
     link.lcdc = (regs.word(SOC_HDMI_CONTROL) & SOC_HDMI_CONTROL_LCDC1) ? 1 : 0;
     uint32_t lctrl = regs.word((link.lcdc == 1 ? LCDC1_BASE : LCDC0_BASE) + LCTRL);

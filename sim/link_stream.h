@@ -25,6 +25,9 @@ namespace sim {
 class RegisterSpace;
 
 enum class Signal : uint8_t { off, dvi, hdmi };
+// Why the display receives no signal, the first that holds: the cable, then
+// the transmitter's power, then its output enable.
+enum class NoSignal : uint8_t { none, no_cable, powered_down, output_disabled };
 enum class ColourSpace : uint8_t { rgb, ycbcr422, ycbcr444, reserved };
 enum class AudioInput : uint8_t { none, i2s, spdif, dsd };
 enum class AudioPacket : uint8_t { sample, one_bit, hbr, dst };  // one bit audio: DSD
@@ -39,6 +42,10 @@ struct LinkTiming {
     // where in the line its sync starts (half a line in for an odd V total).
     unsigned field2_v_front = 0, field2_v_sync = 0, field2_v_back = 0, field2_sync_offset = 0;
     unsigned v_total = 0;  // lines of the frame
+    // false: the timing registers describe no timing (never programmed, or
+    // blanking and porches that do not fit the totals); the numbers above
+    // are then 0.
+    bool programmed = false;
 
     unsigned h_total() const { return h_active + h_front + h_sync + h_back; }
 };
@@ -105,6 +112,9 @@ struct GeneralControlPacket {
 
 struct LinkStream {
     Signal signal = Signal::off;
+    NoSignal no_signal = NoSignal::output_disabled;  // none exactly when signal is not off
+    bool cable = false;
+    bool powered = false;  // neither the transmitter nor its display-bus glue powered down
     bool output_enabled = false, audio_enabled = false, blue_screen = false;
     bool av_mute = false;           // Set_AVMUTE in a General Control Packet being sent
     int lcdc = 0;                   // the LCD controller that feeds the transmitter
@@ -127,8 +137,9 @@ struct PhyState {
 };
 
 // Reads the link from the registers as they are stored now, without
-// disturbing the register trace or the models' hooks, and from the PHY.
-LinkStream read_link(const RegisterSpace& registers, const PhyState& phy);
+// disturbing the register trace or the models' hooks, from the PHY, and
+// from the cable (the hot-plug line's state).
+LinkStream read_link(const RegisterSpace& registers, const PhyState& phy, bool cable);
 
 // A colour depth code of the General Control Packet in bits per pixel, 0 for none.
 unsigned gcp_colour_depth_bits(unsigned code);

@@ -74,6 +74,17 @@ std::string signal_text(Signal signal)
     return "off";
 }
 
+std::string no_signal_text(NoSignal cause)
+{
+    switch (cause) {
+    case NoSignal::no_cable: return "no cable";
+    case NoSignal::powered_down: return "powered down";
+    case NoSignal::output_disabled: return "output disabled";
+    case NoSignal::none: break;
+    }
+    return "";
+}
+
 std::string audio_format_text(unsigned code)
 {
     // CEA-861-D audio format codes.

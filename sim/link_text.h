@@ -18,6 +18,7 @@ std::string aspect_text(PictureAspect aspect);
 std::string colorimetry_text(unsigned c);     // AVI C: "none", "BT.601", "BT.709", "extended"
 std::string quantisation_text(unsigned q);   // AVI Q: "default", "limited", "full", "reserved"
 std::string signal_text(Signal signal);      // "HDMI", "DVI", "off"
+std::string no_signal_text(NoSignal cause);  // "no cable", "powered down", "output disabled"; "" for none
 std::string audio_format_text(unsigned code);  // CEA-861 audio format code
 
 }  // namespace sim

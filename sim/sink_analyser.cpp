@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "hotplug_line.h"
 #include "link_text.h"
 #include "modules/hdmi/regs-hdmi.h"
 #include "phy_bus.h"
@@ -13,7 +14,7 @@ namespace {
 LinkStream link_now(Board& board)
 {
     PhyBus& phy = board.phy_bus();
-    return read_link(board.registers(), PhyState{phy.ready(), phy.registers()});
+    return read_link(board.registers(), PhyState{phy.ready(), phy.registers()}, board.hotplug().cable());
 }
 
 std::string on_off(bool on) { return on ? "on" : "off"; }
@@ -27,11 +28,9 @@ double field_rate_hz(const LinkTiming& t)
     return t.pixel_clock_khz * 1000.0 / (t.h_total() * t.v_total) * (t.interlaced ? 2 : 1);
 }
 
-void write_stream(std::ostream& out, const LinkStream& link)
+// The programmed timing, its clocks and colour depth, porches and syncs.
+void write_timing(std::ostream& out, const LinkStream& link)
 {
-    out << "signal    " << signal_text(link.signal) << ": output " << on_off(link.output_enabled) << ", audio "
-        << on_off(link.audio.on) << ", blue screen " << on_off(link.blue_screen) << ", AV mute "
-        << on_off(link.av_mute) << '\n';
     const LinkTiming& t = link.timing;
     out << "timing    " << t.h_active << 'x' << t.v_active << (t.interlaced ? 'i' : 'p');
     if (double rate = field_rate_hz(t))
@@ -47,6 +46,21 @@ void write_stream(std::ostream& out, const LinkStream& link)
     if (t.interlaced)
         out << "          field 2 V front " << t.field2_v_front << ", sync " << t.field2_v_sync << ", back "
             << t.field2_v_back << ", sync " << t.field2_sync_offset << " pixels into its line\n";
+}
+
+void write_stream(std::ostream& out, const LinkStream& link)
+{
+    out << "signal    " << signal_text(link.signal);
+    if (link.signal == Signal::off)
+        out << " (" << no_signal_text(link.no_signal) << ')';
+    out << ": output " << on_off(link.output_enabled) << ", audio "
+        << on_off(link.audio.on) << ", blue screen " << on_off(link.blue_screen) << ", AV mute "
+        << on_off(link.av_mute) << '\n';
+    if (link.timing.programmed)
+        write_timing(out, link);
+    else
+        out << "timing    not programmed, pixel clock "
+            << (link.timing.pixel_clock_khz ? mhz_text(link.timing.pixel_clock_khz) : "unknown") << '\n';
     out << "video     LCD controller " << link.lcdc << (link.lcdc_running ? " running" : " stopped") << ", "
         << (link.lcdc_ycbcr ? "YCbCr" : "RGB") << " out, PHY " << (link.clock.phy_ready ? "ready" : "not ready")
         << '\n';
@@ -184,7 +198,7 @@ nlohmann::json sink_json(const SinkAnalysis& analysis)
     nlohmann::json findings = nlohmann::json::array();
     for (const Finding& finding : analysis.findings)
         findings.push_back({{"severity", severity_text(finding.severity)}, {"text", finding.text}});
-    return {
+    nlohmann::json out = {
         {"signal", signal_text(link.signal)},
         {"timing",
          {{"h_active", t.h_active},
@@ -199,7 +213,8 @@ nlohmann::json sink_json(const SinkAnalysis& analysis)
           {"h_sync_positive", t.h_sync_positive},
           {"v_sync_positive", t.v_sync_positive},
           {"pixel_repetition", t.pixel_repetition},
-          {"pixel_clock_khz", t.pixel_clock_khz}}},
+          {"pixel_clock_khz", t.pixel_clock_khz},
+          {"programmed", t.programmed}}},
         {"avi",
          {{"vic", link.avi.vic},
           {"colour_space", colour_space_text(link.avi.colour_space)},
@@ -214,6 +229,9 @@ nlohmann::json sink_json(const SinkAnalysis& analysis)
           {"checksum_ok", link.audio.infoframe.checksum_ok}}},
         {"findings", findings},
     };
+    if (link.signal == Signal::off)
+        out["no_signal"] = no_signal_text(link.no_signal);
+    return out;
 }
 
 }  // namespace sim

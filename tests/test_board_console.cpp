@@ -179,18 +179,26 @@ TEST(BoardConsole, MalformedCommandsSayWhyAndTheConsoleGoesOn)
               "out:\n");
 }
 
+std::string script_file(const std::string& name)
+{
+    std::ifstream file(BOARD_SCRIPTS_DIR "/" + name);
+    std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(script.empty()) << name;
+    return script;
+}
+
 TEST(BoardConsole, SinkShowsWhatTheDisplayReceivesAndWhatIsWrongWithIt)
 {
     sim::Board board(test::test_config());
+    // Never programmed: no timing, and no numbers wrapped below zero.
     std::string off = run_script(board, "sink\n");
-    EXPECT_THAT(off, ::testing::StartsWith("signal    off: output off"));
+    EXPECT_THAT(off, ::testing::StartsWith("signal    off (output disabled): output off, audio off"));
+    EXPECT_THAT(off, HasSubstr("\ntiming    not programmed, pixel clock unknown\nvideo "));
+    EXPECT_THAT(off, ::testing::Not(HasSubstr("4294967")));
     EXPECT_THAT(off, ::testing::EndsWith("\nerror: The output is disabled: the display receives no signal.\n= 0\n"));
 
     // The script brings 1080p60 up by hand, the PHY over its bus first.
-    std::ifstream file(BOARD_SCRIPTS_DIR "/hdmi-1080p60.txt");
-    std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(script.empty());
-    std::string up = run_script(board, script);
+    std::string up = run_script(board, script_file("hdmi-1080p60.txt"));
     EXPECT_THAT(up, HasSubstr("\nsignal    HDMI: output on, audio on, blue screen off, AV mute off\n"
                               "timing    1920x1080p at 60 Hz, pixel clock 148.5 MHz"));
     EXPECT_THAT(up, ::testing::EndsWith("\nno findings\n= 0\n"));
@@ -198,6 +206,23 @@ TEST(BoardConsole, SinkShowsWhatTheDisplayReceivesAndWhatIsWrongWithIt)
     // The VIC byte of the AVI InfoFrame poked to 720p.
     EXPECT_THAT(run_script(board, "mmio w8 0xF025532C 4\nsink\n"),
                 HasSubstr("\nerror: The timing is not the CEA-861 timing of VIC 4: H active 1920 (1280)"));
+}
+
+// A running output the display no longer receives: the cable pulled, or the
+// transmitter powered down under it. Plugged again, the link is whole.
+TEST(BoardConsole, SinkSaysWhyTheDisplayReceivesNoSignal)
+{
+    sim::Board board(test::test_config());
+    run_script(board, script_file("hdmi-1080p60.txt"));
+    std::string unplugged = run_script(board, "cable 0\nsink\n");
+    EXPECT_THAT(unplugged, HasSubstr("= 0\nsignal    off (no cable): output on, audio off"));
+    EXPECT_THAT(unplugged, ::testing::EndsWith("\nerror: No cable is connected: the display receives no signal.\n= 0\n"));
+    EXPECT_THAT(run_script(board, "cable 1\nsink\n"), ::testing::EndsWith("\nno findings\n= 0\n"));
+
+    std::string powered_down = run_script(board, "pm off\nsink\n");
+    EXPECT_THAT(powered_down, HasSubstr("\nsignal    off (powered down): output off"));
+    EXPECT_THAT(powered_down,
+                ::testing::EndsWith("\nerror: The transmitter is powered down: the display receives no signal.\n= 0\n"));
 }
 
 TEST(BoardConsoleProgram, RefusesAnUnknownFaultWithStatus2)

@@ -197,8 +197,12 @@ TEST_F(Sweep, EachEdidIsOneLineInNameOrderThenTheSummary)
               path("b-more/blank.bin") + ": unreadable, DVI, 640x480P 60Hz [ 4:3]\n" +
               path("b-more/notes.txt") + ": not swept: neither a binary EDID nor hex text (no line of hex byte pairs)\n" +
               path("c-limits.bin") + ": read, DVI, 1920x1080P 50Hz [16:9]"
-                                     "; error: The pixel clock of 148.5 MHz is above the display's range limit of 140 MHz."
-                                     "; error: The field rate of 50 Hz is outside the display's range of 56 to 75 Hz.\n" +
+                                     "; warning: The display's EDID contradicts itself: it lists VIC 31 as a detailed"
+                                     " timing, whose pixel clock of 148.5 MHz is above the display's range limit of"
+                                     " 140 MHz."
+                                     "; warning: The display's EDID contradicts itself: it lists VIC 31 as a detailed"
+                                     " timing, whose field rate of 50 Hz is outside the display's range of 56 to 75"
+                                     " Hz.\n" +
               path("d-tmds.bin") + ": read, HDMI, 1920x1080P 60Hz [16:9]"
                                    "; CEA extension checksum wrong, used (block 1)"
                                    "; extension checksum wrong, left out (block 2)"
@@ -222,10 +226,12 @@ TEST_F(Sweep, EachEdidIsOneLineInNameOrderThenTheSummary)
               "         1  error: The TMDS clock of # MHz is above the display's maximum of # MHz.\n"
               "         1  error: The display declares no audio, neither short audio descriptors nor basic audio,"
               " but audio is sent.\n"
-              "         1  error: The field rate of # Hz is outside the display's range of # to # Hz.\n"
-              "         1  error: The pixel clock of # MHz is above the display's range limit of # MHz.\n"
               "         1  extension checksum wrong, left out\n"
-              "         1  mode not among the display's timings\n");
+              "         1  mode not among the display's timings\n"
+              "         1  warning: The display's EDID contradicts itself: it lists VIC # as a detailed timing, whose"
+              " field rate of # Hz is outside the display's range of # to # Hz.\n"
+              "         1  warning: The display's EDID contradicts itself: it lists VIC # as a detailed timing, whose"
+              " pixel clock of # MHz is above the display's range limit of # MHz.\n");
 }
 
 TEST_F(Sweep, JsonGivesTheSameLinesAndSummaryAsObjects)

@@ -58,7 +58,7 @@ TEST_F(Orvexa3Sink, TheDumpDescribesThePixelRepeatedInterlacedMode)
         "timing": {"h_active": 1440, "h_front": 38, "h_sync": 124, "h_back": 114,
                    "v_active": 480, "v_front": 4, "v_sync": 3, "v_back": 15,
                    "interlaced": true, "h_sync_positive": false, "v_sync_positive": false,
-                   "pixel_repetition": 1, "pixel_clock_khz": 27020},
+                   "pixel_repetition": 1, "pixel_clock_khz": 27020, "programmed": true},
         "avi": {"vic": 7, "colour_space": "RGB", "picture_aspect": "16:9", "quantisation": "limited",
                 "checksum_ok": true},
         "audio": {"on": true, "acr_n": 6272, "sample_rate_hz": 44100, "channels": 2, "checksum_ok": true},

@@ -18,8 +18,13 @@
 #include "modules/hdmi/regs-hdmi.h"
 #include "output_capture.h"
 #include "sim/cea861_timings.h"
+#include "sim/hotplug_line.h"
 #include "sim/phy_bus.h"
 #include "sim/sink_analyser.h"
+
+namespace sim {
+void PrintTo(const Finding& finding, std::ostream* os) { *os << severity_text(finding.severity) << ": " << finding.text; }
+}  // namespace sim
 
 using ::testing::Contains;
 using ::testing::Field;
@@ -159,12 +164,34 @@ TEST_F(SinkAnalysis, ABoardThatAnalysesNoStartShowsTheLinkOfTheMoment)
     EXPECT_EQ(board().dump()["sink"]["signal"], "off");
 }
 
-TEST_F(SinkAnalysis, AnOutputThatNeverStartedIsOff)
+TEST_F(SinkAnalysis, AnOutputThatNeverStartedIsOffWithoutATiming)
 {
     boot();
     nlohmann::json sink = board().dump()["sink"];
     EXPECT_EQ(sink["signal"], "off");
+    EXPECT_EQ(sink["no_signal"], "output disabled");
+    EXPECT_EQ(sink["timing"]["programmed"], false);
+    EXPECT_EQ(sink["timing"]["h_back"], 0);
     EXPECT_THAT(sink["findings"][0]["text"].get<std::string>(), HasSubstr("The output is disabled"));
+}
+
+// The cable first, then the transmitter's power: the one reason the display sees.
+TEST_F(SinkAnalysis, ARunningOutputReachesNoDisplayWithoutCableOrPower)
+{
+    boot();
+    start();
+    board().hotplug().set_cable(false);
+    stpwrinfo info{};
+    ASSERT_EQ(board().power_command(DEVICE_HDMI, PWR_CMD_OFF, &info), 0);
+    sim::SinkAnalysis now = board().sink_analyser().now();
+    EXPECT_EQ(now.link.signal, sim::Signal::off);
+    EXPECT_EQ(sim::sink_json(now)["no_signal"], "no cable");
+    EXPECT_THAT(now.findings, ::testing::ElementsAre(sim::Finding{
+                                  sim::Severity::error, "No cable is connected: the display receives no signal."}));
+
+    board().hotplug().set_cable(true);
+    EXPECT_THAT(findings(), ::testing::ElementsAre(sim::Finding{
+                                sim::Severity::error, "The transmitter is powered down: the display receives no signal."}));
 }
 
 TEST_F(SinkAnalysis, ARebootedBoardAnalysesItsNewSink)
@@ -414,12 +441,6 @@ const Violation kViolations[] = {
     {"TmdsClockAboveTheDisplaysMaximum", with([](Display& d) { d.max_tmds_5mhz = 40; }),
      asking([](Output& o) { o.depth = HDMI_CD_36; }), nullptr, kError,
      "The TMDS clock of 222.75 MHz is above the display's maximum of 200 MHz."},
-    {"PixelClockAboveTheRangeLimit", with([](Display& d) { d.range = {24, 75, 15, 80, 10}; }), {}, nullptr, kError,
-     "The pixel clock of 148.5 MHz is above the display's range limit of 100 MHz."},
-    {"LineRateOutsideTheRange", with([](Display& d) { d.range = {24, 75, 15, 60, 15}; }), {}, nullptr, kError,
-     "The line rate of 67.5 kHz is outside the display's range of 15 to 60 kHz."},
-    {"FieldRateOutsideTheRange", with([](Display& d) { d.range = {50, 50, 15, 80, 15}; }), {}, nullptr, kError,
-     "The field rate of 60 Hz is outside the display's range of 50 to 50 Hz."},
     {"NoAudioDeclared", with([](Display& d) {
          d.sads.clear();
          d.cea_flags = 0x30;
@@ -429,7 +450,11 @@ const Violation kViolations[] = {
      "The display declares no AC-3 audio."},
     {"MoreChannelsThanDeclared", {}, {}, poke_then(aui(1), 0x07, audio_on_again), kError,
      "The display takes L-PCM with at most 2 channels, not 8."},
-    {"RateNotDeclared", with([](Display& d) { d.sads = {0x09, 0x05, 0x07}; }), {}, nullptr, kError,
+    {"RateNotDeclared", with([](Display& d) {
+         d.sads = {0x09, 0x05, 0x07};
+         d.cea_flags = 0x30;
+     }),
+     {}, nullptr, kError,
      "The display does not take 2-channel L-PCM at 44.1 kHz."},
     {"RateBeyondBasicAudio", with([](Display& d) { d.sads.clear(); }), {},
      [](sim::Board& b) {
@@ -457,6 +482,102 @@ TEST_P(SinkCheck, FindsTheBrokenRule)
 
 INSTANTIATE_TEST_SUITE_P(Checks, SinkCheck, ::testing::ValuesIn(kViolations),
                          [](const ::testing::TestParamInfo<Violation>& info) { return info.param.name; });
+
+// ---- the range limits: the output's choice, or the display's own contradiction ----
+
+struct RangeCase {
+    const char* name;
+    Display display;
+    Output output;
+    sim::Severity severity;
+    const char* finding;  // the one finding about the range
+};
+
+const RangeCase kRangeCases[] = {
+    {"ListedVicAboveThePixelClockLimit", with([](Display& d) { d.range = {24, 75, 15, 80, 10}; }), {}, kWarning,
+     "The display's EDID contradicts itself: it lists VIC 16, whose pixel clock of 148.5 MHz is above the "
+     "display's range limit of 100 MHz."},
+    {"ListedVicOutsideTheLineRates", with([](Display& d) { d.range = {24, 75, 15, 60, 15}; }), {}, kWarning,
+     "The display's EDID contradicts itself: it lists VIC 16, whose line rate of 67.5 kHz is outside the display's "
+     "range of 15 to 60 kHz."},
+    {"ListedDetailedTimingOutsideTheFieldRates", with([](Display& d) {
+         d.range = {50, 50, 15, 80, 15};
+         d.vics = {4};
+     }),
+     {}, kWarning,
+     "The display's EDID contradicts itself: it lists VIC 16 as a detailed timing, whose field rate of 60 Hz is "
+     "outside the display's range of 50 to 50 Hz."},
+    {"UnlistedChoiceAboveThePixelClockLimit", with([](Display& d) {
+         d.range = {24, 75, 15, 80, 7};
+         d.vics = {16};
+     }),
+     asking([](Output& o) { o.format = v1280x720p_60Hz; }), kError,
+     "The pixel clock of 74.25 MHz is above the display's range limit of 70 MHz."},
+    {"UnlistedChoiceOutsideTheLineRates", with([](Display& d) {
+         d.range = {24, 75, 50, 80, 15};
+         d.vics = {16};
+     }),
+     asking([](Output& o) { o.format = v1280x720p_60Hz; }), kError,
+     "The line rate of 45 kHz is outside the display's range of 50 to 80 kHz."},
+    // 640x480 every display takes, but one whose range excludes it and
+    // that does not list it has not contradicted itself.
+    {"ImpliedVic1OutsideTheLineRates", with([](Display& d) { d.range = {24, 75, 35, 80, 15}; }), asking([](Output& o) {
+         o.mode = DVI;
+         o.format = v640x480p_60Hz;
+         o.aspect = HDMI_PIXEL_RATIO_4_3;
+     }),
+     kError, "The line rate of 31.5 kHz is outside the display's range of 35 to 80 kHz."},
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class RangeCheck : public SinkAnalysis, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeCheck, IsAnErrorOnlyWhereTheDisplayDoesNotListTheTiming)
+{
+    const RangeCase& c = GetParam();
+    boot(edid_of(c.display));
+    start(c.output);
+    sim::SinkAnalysis now = board().sink_analyser().now();
+    std::vector<sim::Finding> about_range;
+    for (const sim::Finding& finding : now.findings)
+        if (finding.text.find("range") != std::string::npos)
+            about_range.push_back(finding);
+    EXPECT_THAT(about_range, ::testing::ElementsAre(sim::Finding{c.severity, c.finding})) << sim::sink_report(now);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, RangeCheck, ::testing::ValuesIn(kRangeCases),
+                         [](const ::testing::TestParamInfo<RangeCase>& info) { return info.param.name; });
+
+// Basic audio is 2-channel L-PCM at 32, 44.1 and 48 kHz beside whatever
+// the short audio descriptors declare: 2-channel 44.1 kHz L-PCM is taken.
+struct AudioCase {
+    const char* name;
+    test::Bytes sads;
+};
+
+const AudioCase kBasicAudioCases[] = {
+    {"BesideAc3Only", {0x15, 0x07, 0x50}},
+    {"BesideOneChannelLpcm", {0x08, 0x07, 0x07}},
+    {"BesideLpcmWithout44k1", {0x09, 0x05, 0x07}},
+};
+
+void PrintTo(const AudioCase& c, std::ostream* os) { *os << c.name; }
+
+class BasicAudio : public SinkAnalysis, public ::testing::WithParamInterface<AudioCase> {};
+
+TEST_P(BasicAudio, DeclaresTwoChannelLpcmAt44k1)
+{
+    Display display;
+    display.sads = GetParam().sads;
+    boot(edid_of(display));
+    start();
+    sim::SinkAnalysis now = board().sink_analyser().now();
+    EXPECT_THAT(now.findings, IsEmpty()) << sim::sink_report(now);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, BasicAudio, ::testing::ValuesIn(kBasicAudioCases),
+                         [](const ::testing::TestParamInfo<AudioCase>& info) { return info.param.name; });
 
 // ---- the standard's timings ----
 
