@@ -43,17 +43,26 @@ void TakeDefaultFramebuffer(OutputRequest* request)
     }
 }
 
-int32_t StartOutput(const OutputRequest& request)
+OutputStep BringUpOutput(const OutputRequest& request)
 {
     if (!HDMISetVideoMode(&request.video)) {
         printf("fail to set video mode!!\n");
-        return 0;
+        return OUTPUT_VIDEO_MODE;
+    }
+    if (request.pixelLimit && !HDMISetPixelLimit(*request.pixelLimit)) {
+        printf("fail to set pixel limitation!!\n");
+        return OUTPUT_PIXEL_LIMIT;
     }
 
-    if (request.video.mode == HDMI) {
+    if (request.video.mode == HDMI && !request.sendAudio && !HDMISetAudioMute(1)) {
+        // Also stops the clock regeneration an earlier bring-up set going.
+        printf("fail to turn audio off!!\n");
+        return OUTPUT_AUDIO_MODE;
+    }
+    if (request.video.mode == HDMI && request.sendAudio) {
         if (!HDMISetAudioMode(&request.audio)) {
             printf("fail to set audio mode!!\n");
-            return 0;
+            return OUTPUT_AUDIO_MODE;
         }
         if (request.audio.channelNum == CH_8)
             HDMISetSpeakerAllocation(kSpeakers8Channels);
@@ -67,7 +76,9 @@ int32_t StartOutput(const OutputRequest& request)
         printf("fail to start hdmi!!\n");
         HDMIStop();
         HDMIClose();
-        return 0;
+        return OUTPUT_START;
     }
-    return 1;
+    return OUTPUT_STARTED;
 }
+
+int32_t StartOutput(const OutputRequest& request) { return BringUpOutput(request) == OUTPUT_STARTED ? 1 : 0; }

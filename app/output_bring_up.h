@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "lib/hdmi/libhdmi.h"
 
@@ -14,6 +15,20 @@ struct OutputRequest {
                              {I2S_BPC_16, I2S_BASIC, I2S_64FS}};
     int32_t fb_width = 0;
     int32_t fb_height = 0;
+    // A quantisation range other than the one the colour space and format
+    // give (HDMISetVideoMode's), sent after the video mode.
+    std::optional<PixelLimit> pixelLimit;
+    // On an HDMI link: audio as the audio record says, or none at all.
+    bool sendAudio = true;
+};
+
+// Where a bring-up ended: started, or the step that failed.
+enum OutputStep : int32_t {
+    OUTPUT_STARTED,
+    OUTPUT_VIDEO_MODE,
+    OUTPUT_PIXEL_LIMIT,
+    OUTPUT_AUDIO_MODE,
+    OUTPUT_START,
 };
 
 // "auto": HDMI when the sink's EDID declares it, DVI (and a line saying so)
@@ -28,6 +43,9 @@ void TakeDefaultFramebuffer(OutputRequest* request);
 
 // Sets the video mode, the audio mode and speakers on an HDMI link, resizes
 // the framebuffer and starts the output. A step that fails prints its line
-// and answers 0; when the start itself fails the output is stopped and
-// "/dev/hdmi" closed. Answers 1 once the output runs.
+// and ends the bring-up there; when the start itself fails the output is
+// stopped and "/dev/hdmi" closed.
+OutputStep BringUpOutput(const OutputRequest& request);
+
+// BringUpOutput answering 1 once the output runs, else 0.
 int32_t StartOutput(const OutputRequest& request);

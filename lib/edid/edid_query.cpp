@@ -11,6 +11,25 @@ namespace {
 
 constexpr size_t EDID_ESTABLISHED_TIMINGS_1 = 35;
 constexpr uint8_t ESTABLISHED_640x480_60HZ = 1 << 5;
+constexpr size_t EDID_REVISION = 19;
+constexpr size_t EDID_STANDARD_TIMINGS = 38;
+constexpr size_t EDID_STANDARD_TIMING_COUNT = 8;
+constexpr size_t EDID_DESCRIPTORS_START = 54;
+constexpr uint8_t EDID_TAG_RANGE_LIMITS = 0xFD;
+// E-EDID 1.4, range limits byte 4: 255 added to a limit (bits 1-0 vertical,
+// 3-2 horizontal; 10 the maximum, 11 both).
+constexpr uint8_t RANGE_OFFSET_MAX = 0x2;
+constexpr uint8_t RANGE_OFFSET_BOTH = 0x3;
+constexpr uint32_t RANGE_OFFSET = 255;
+constexpr uint32_t RANGE_PIXEL_CLOCK_STEP_KHZ = 10000;
+// Byte 3 of a CEA extension.
+constexpr uint8_t CEA_BASIC_AUDIO = 1 << 6;
+// VSDB byte 7: the maximum TMDS clock in 5 MHz steps.
+constexpr size_t VSDB_MAX_TMDS = 7;
+constexpr uint32_t VSDB_TMDS_STEP_KHZ = 5000;
+// The video capability data block (extended tag 0): QS, byte 2 bit 6.
+constexpr uint8_t CEA_EXT_TAG_VIDEO_CAPABILITY = 0x00;
+constexpr uint8_t VCDB_QS = 1 << 6;
 // A short video descriptor: the VIC in bits 6-0, bit 7 the native mark.
 constexpr uint8_t SVD_VIC = 0x7F;
 // Byte 3 of a CEA extension.
@@ -180,6 +199,30 @@ int32_t CheckColorimetry(HDMIColorimetry colorimetry)
     return 0;
 }
 
+// A standard timing identifier's size and rate: (h / 8) - 31, then the
+// aspect in bits 7-6 (16:10, 4:3, 5:4, 16:9) and the rate less 60.
+bool StandardTimingIs(const uint8_t* id, uint32_t hActive, uint32_t vActive, uint32_t rateHz)
+{
+    if (id[0] == 0x01 && id[1] == 0x01)  // unused
+        return false;
+    const uint32_t h = id[0] * 8u + 248u;
+    uint32_t v = 0;
+    switch (id[1] >> 6) {
+    case 0: v = h * 10 / 16; break;
+    case 1: v = h * 3 / 4; break;
+    case 2: v = h * 4 / 5; break;
+    default: v = h * 9 / 16; break;
+    }
+    return h == hActive && v == vActive && (id[1] & 0x3Fu) + 60u == rateHz;
+}
+
+// The field rate of a format, to the nearest hertz.
+uint32_t RateHz(const VideoParamsItem& row)
+{
+    const uint64_t total = static_cast<uint64_t>(row.hActive + row.hBlank) * (row.vActive + row.vBlank);
+    return static_cast<uint32_t>((row.pixelClock * 10000ull + total / 2) / total);
+}
+
 int32_t CheckHDMIMode()
 {
     TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
@@ -251,6 +294,133 @@ int32_t EDIDGetCECPhysicalAddress(int32_t* outAddr)
             continue;
         *outAddr = vsdb.p[4] * 256 + vsdb.p[5];
         return 1;
+    }
+    return 0;
+}
+
+int32_t EDIDColorSpaceSupport(ColorSpace space) { return CheckColorSpace(space); }
+
+int32_t EDIDColorDepthSupport(ColorDepth depth, ColorSpace space) { return CheckColorDepth(depth, space); }
+
+int32_t EDIDGetPreferredTiming(EDIDDetailedTiming* outTiming)
+{
+    EDIDDetailedTiming first{};
+    if (outTiming == nullptr || EDIDGetDetailedTimings(&first, 1) != 1)
+        return 0;
+    *outTiming = first;
+    return 1;
+}
+
+int32_t EDIDGetDetailedTimings(EDIDDetailedTiming* outTimings, int32_t room)
+{
+    if (outTimings == nullptr || room <= 0 || !EDIDRead())
+        return 0;
+    const EDIDCacheView cache = EDIDCache();
+    int32_t count = 0;
+    auto take = [&](const EDIDDetailedTiming* timings, size_t n) {
+        for (size_t k = 0; timings != nullptr && k < n && count < room; ++k)
+            if (timings[k].pixelClock != 0)
+                outTimings[count++] = timings[k];
+    };
+    take(cache.baseTimings, EDID_BASE_DESCRIPTORS);
+    take(cache.extensionTimings, cache.cea->dtdCount);
+    return count;
+}
+
+int32_t EDIDGetShortVideoDescriptors(uint8_t* outCodes, int32_t room)
+{
+    if (outCodes == nullptr || room <= 0 || !EDIDRead())
+        return 0;
+    int32_t count = 0;
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
+        CEADataBlockWalk walk = DataBlocks(extension);
+        for (CEADataBlock block; CEANextDataBlock(walk, block);) {
+            if (block.tag != CEA_TAG_VIDEO)
+                continue;
+            for (unsigned k = 1; CEAHasByte(block, k) && count < room; ++k)
+                outCodes[count++] = block.p[k];
+        }
+    }
+    return count;
+}
+
+int32_t EDIDListsTiming(VideoFormat format)
+{
+    if (!EDIDRead() || !IsVideoFormat(format))
+        return 0;
+    const EDIDCacheView cache = EDIDCache();
+    if (format == v640x480p_60Hz && (cache.edid[EDID_ESTABLISHED_TIMINGS_1] & ESTABLISHED_640x480_60HZ))
+        return 1;
+    if (IsContainVideoDTD(cache, 0, format) || IsContainVideoDTD(cache, 1, format))
+        return 1;
+    const VideoParamsItem& row = aVideoParams[format];
+    for (size_t k = 0; k < EDID_STANDARD_TIMING_COUNT; ++k)
+        if (StandardTimingIs(cache.edid + EDID_STANDARD_TIMINGS + 2 * k, row.hActive, row.vActive, RateHz(row)))
+            return 1;
+    return 0;
+}
+
+int32_t EDIDGetMaxTMDSClock(uint32_t* outKHz)
+{
+    if (outKHz == nullptr || !EDIDRead())
+        return 0;
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
+        CEADataBlock vsdb{};
+        if (!GetVSDB(extension, vsdb))
+            continue;
+        if (!CEAHasByte(vsdb, VSDB_MAX_TMDS) || vsdb.p[VSDB_MAX_TMDS] == 0)
+            return 0;
+        *outKHz = vsdb.p[VSDB_MAX_TMDS] * VSDB_TMDS_STEP_KHZ;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t EDIDGetRangeLimits(EDIDRangeLimits* outLimits)
+{
+    if (outLimits == nullptr || !EDIDRead())
+        return 0;
+    const uint8_t* edid = EDIDCache().edid;
+    for (size_t i = 0; i < EDID_BASE_DESCRIPTORS; ++i) {
+        const uint8_t* d = edid + EDID_DESCRIPTORS_START + i * EDID_DESCRIPTOR_SIZE;
+        if (d[0] != 0 || d[1] != 0 || d[3] != EDID_TAG_RANGE_LIMITS)
+            continue;
+        // Byte 4 is reserved before E-EDID 1.4.
+        const uint8_t offsets = edid[EDID_REVISION] >= 4 ? d[4] : 0;
+        auto plus = [](bool add) { return add ? RANGE_OFFSET : 0u; };
+        outLimits->minVRateHz = d[5] + plus((offsets & 0x3) == RANGE_OFFSET_BOTH);
+        outLimits->maxVRateHz = d[6] + plus((offsets & RANGE_OFFSET_MAX) != 0);
+        outLimits->minHRateKHz = d[7] + plus((offsets >> 2 & 0x3) == RANGE_OFFSET_BOTH);
+        outLimits->maxHRateKHz = d[8] + plus((offsets >> 2 & RANGE_OFFSET_MAX) != 0);
+        outLimits->maxPixelClockKHz = d[9] * RANGE_PIXEL_CLOCK_STEP_KHZ;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t EDIDBasicAudioSupport()
+{
+    if (!EDIDRead())
+        return 0;
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);)
+        if (extension.block[3] & CEA_BASIC_AUDIO)
+            return 1;
+    return 0;
+}
+
+int32_t EDIDRGBRangeSelectable()
+{
+    if (!EDIDRead())
+        return 0;
+    TimingExtensionWalk extensions = TimingExtensions(EDIDCache());
+    for (TimingExtension extension; NextTimingExtension(extensions, extension);) {
+        CEADataBlockWalk walk = DataBlocks(extension);
+        for (CEADataBlock block; CEANextDataBlock(walk, block);)
+            if (block.tag == CEA_TAG_EXTENDED && CEAHasByte(block, 2) && block.p[1] == CEA_EXT_TAG_VIDEO_CAPABILITY)
+                return (block.p[2] & VCDB_QS) ? 1 : 0;
     }
     return 0;
 }

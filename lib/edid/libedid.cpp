@@ -130,6 +130,23 @@ int32_t EDIDRead()
     return EDID_parsing(0);
 }
 
+int32_t EDIDLoad(const uint8_t* data, size_t size)
+{
+    ReleaseCache();
+    if (data == nullptr || size < EDID_BLOCK_SIZE || CalcChecksum(data, EDID_BLOCK_SIZE) != 0)
+        return 0;
+    const int32_t extensions = data[EDID_EXTENSION_COUNT];
+    const size_t bytes = (1 + static_cast<size_t>(extensions)) * EDID_BLOCK_SIZE;
+    if (size < bytes)
+        return 0;
+    gEdidData = new (std::nothrow) uint8_t[bytes];
+    if (gEdidData == nullptr)
+        return 0;
+    memcpy(gEdidData, data, bytes);
+    gExtensions = extensions;
+    return EDID_parsing(0);
+}
+
 int32_t EDIDReadBlock(int32_t blockNum, uint8_t* outBuffer)
 {
     if (!EDIDValid())
