@@ -68,7 +68,7 @@ const char USAGE[] =
     "  --mode VIC      one of the driver's formats by its CEA-861 video code\n"
     "  --status FILE   the current state, the last event, kept in FILE\n"
     "  --once          bring the output up for the display connected now and exit\n"
-    "  -h, --help      this text\n"
+    "  -h,--help       this text\n"
     "  --version       the version\n";
 
 struct Options {

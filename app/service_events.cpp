@@ -136,7 +136,9 @@ std::string ErrorEvent(const std::string& step, const std::string& reason)
 
 bool Emit(const EventSink& sink, const std::string& event)
 {
+    // The status first: whoever reads the line finds the state it tells.
     const std::string line = event + "\n";
+    const bool status = sink.statusPath.empty() || ReplaceStatus(sink.statusPath, line);
     WriteAll(sink.fd, line);
-    return sink.statusPath.empty() || ReplaceStatus(sink.statusPath, line);
+    return status;
 }

@@ -26,8 +26,8 @@ struct EventSink {
     std::string statusPath;
 };
 
-// Writes the event's line; with a status file, writes it to a file beside
-// it and renames that over the status, so that a reader sees the old state
-// or the new one, never a part. Answers false when the status could not be
-// replaced.
+// Writes the event's line; with a status file, first writes it to a file
+// beside it and renames that over the status, so that a reader sees the old
+// state or the new one, never a part. Answers false when the status could
+// not be replaced.
 bool Emit(const EventSink& sink, const std::string& event);

@@ -43,8 +43,8 @@ def run(command, **kwargs):
 
 def expected_files(options):
     edid_samples = sorted(os.listdir(os.path.join(options.source, "data", "edid")))
-    board = ["bin/orvexa3", "include/hdmi.h", "include/audio.h", "include/ioctl_encoding.h",
-             "share/man/man1/orvexa3.1.gz"]
+    board = ["bin/orvexa3", "bin/hdmid", "include/hdmi.h", "include/audio.h", "include/ioctl_encoding.h",
+             "share/man/man1/orvexa3.1.gz", "share/man/man1/hdmid.1.gz"]
     if options.kestrix_ko:
         # The module folder of the release the module was built for.
         with open(options.kestrix_ko, "rb") as f:
@@ -272,9 +272,10 @@ def main():
     install(options.host_build, "host", stage)
 
     check_tree(stage, expected)
-    orvexa3 = os.path.join(stage, PREFIX, "bin", "orvexa3")
-    if os.path.exists(orvexa3):
-        check_board_program(orvexa3)
+    for name in ("orvexa3", "hdmid"):
+        program = os.path.join(stage, PREFIX, "bin", name)
+        if os.path.exists(program):
+            check_board_program(program)
     check_headers(os.path.join(stage, PREFIX, "include"))
     check_host_tools(stage)
     pages = check_manual_pages(stage)

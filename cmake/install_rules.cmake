@@ -1,5 +1,5 @@
 # What cmake --install puts where, in two components:
-#   board  from the ARM build: the static orvexa3, kestrix.ko for its kernel
+#   board  from the ARM build: the static orvexa3 and hdmid, kestrix.ko for its kernel
 #          release, and the headers it shares with other programs of the board;
 #   host   from the host build: edidinfo, hdmi-board, tools/measure-run,
 #          tools/guest-run and what they run on (the simulated board, its
@@ -11,8 +11,9 @@
 include(${CMAKE_CURRENT_LIST_DIR}/manual_pages.cmake)
 
 if(CMAKE_CROSSCOMPILING)
-  install(TARGETS orvexa3_board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT board)
+  install(TARGETS orvexa3_board hdmid_board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT board)
   hdmi_add_manual_page(${PROJECT_SOURCE_DIR}/app/orvexa3.1.scd board)
+  hdmi_add_manual_page(${PROJECT_SOURCE_DIR}/app/hdmid.1.scd board)
   # hdmi.h includes ioctl_encoding.h: the three are the shared interface.
   install(FILES modules/hdmi/hdmi.h modules/hdmi/audio.h modules/hdmi/ioctl_encoding.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT board)

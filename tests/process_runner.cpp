@@ -95,10 +95,16 @@ void Process::pump(int timeout_ms)
     }
 }
 
-bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds timeout)
+bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds timeout, size_t times)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (result_.out.find(text) == std::string::npos) {
+    auto found = [&] {
+        size_t count = 0;
+        for (size_t at = result_.out.find(text); at != std::string::npos; at = result_.out.find(text, at + 1))
+            ++count;
+        return count >= times;
+    };
+    while (!found()) {
         if (out_fd_ < 0 || std::chrono::steady_clock::now() >= deadline)
             return false;
         pump(20);

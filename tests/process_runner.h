@@ -29,9 +29,9 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // Reads standard output until it holds text; false when the process
-    // ended or the timeout passed first.
-    bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout);
+    // Reads standard output until it holds text (as many times as given);
+    // false when the process ended or the timeout passed first.
+    bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout, size_t times = 1);
     // Reads both streams until the process closes them; false when the
     // timeout passed first.
     bool wait_for_end(std::chrono::milliseconds timeout);

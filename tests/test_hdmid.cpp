@@ -1,0 +1,227 @@
+// hdmid run as a process on a board from the environment: its events on
+// standard output, its status file, its exit status, and what it sent and
+// read, from the board's dump.
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include "edid_builder.h"
+#include "modules/hdmi/hdmi.h"
+#include "process_runner.h"
+
+#ifndef HDMID_PATH
+#error "the build gives the path of hdmid"
+#endif
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kSamples = EDID_SAMPLES_DIR;
+const std::string kTelevision = kSamples + "/hdmi-tv-1080p.hex";
+const std::string kDviMonitor = kSamples + "/dvi-monitor.hex";
+
+std::string hex(uint32_t number)
+{
+    std::ostringstream text;
+    text << "0x" << std::hex << number;
+    return text.str();
+}
+
+std::vector<nlohmann::json> events(const std::string& out)
+{
+    std::vector<nlohmann::json> all;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        all.push_back(nlohmann::json::parse(line));
+    return all;
+}
+
+class Hdmid : public ::testing::Test {
+protected:
+    Hdmid()
+        : dump_path_(::testing::TempDir() + "hdmid-dump-" + std::to_string(getpid()) + ".json"),
+          scratch_(::testing::TempDir() + "hdmid-" + std::to_string(getpid()))
+    {
+    }
+    ~Hdmid() override
+    {
+        unlink(dump_path_.c_str());
+        for (const std::string& path : written_)
+            unlink(path.c_str());
+    }
+
+    std::map<std::string, std::string> board(std::map<std::string, std::string> env = {})
+    {
+        env["HDMI_SIM_DUMP"] = dump_path_;
+        return env;
+    }
+
+    test::ProcessResult run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {})
+    {
+        return test::run_process(HDMID_PATH, args, board(std::move(env)));
+    }
+
+    std::string file(const std::string& name, const test::Bytes& bytes)
+    {
+        const std::string path = scratch_ + "-" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        written_.push_back(path);
+        return path;
+    }
+
+    std::string path(const std::string& name)
+    {
+        written_.push_back(scratch_ + "-" + name);
+        return written_.back();
+    }
+
+    nlohmann::json dump() const { return nlohmann::json::parse(std::ifstream(dump_path_)); }
+
+    size_t ddc_bytes_read() const
+    {
+        size_t bytes = 0;
+        const nlohmann::json board = dump();
+        for (const auto& read : board["ddc"]["reads"])
+            bytes += read["length"].get<size_t>();
+        return bytes;
+    }
+
+    std::string dump_path_;
+    std::string scratch_;
+    std::vector<std::string> written_;
+};
+
+TEST_F(Hdmid, OnceBringsTheTelevisionUpFromOneReadOfItsEdid)
+{
+    const auto result = run({"--once"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const auto all = events(result.out);
+    ASSERT_EQ(all.size(), 1u) << result.out;
+    EXPECT_EQ(all[0], nlohmann::json::parse(R"({"event":"up","signal":"HDMI","vic":16,"mode":"1920x1080P 60Hz [16:9]",
+        "colour":"RGB","range":"limited","depth":24,"audio":{"port":"i2s","channels":2,"rate_hz":48000}})"));
+    // The library's own lines go to standard error, the EDID's dump among them.
+    EXPECT_THAT(result.err, HasSubstr("0x00 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0x00"));
+    // The television's EDID is a base block and one extension.
+    EXPECT_EQ(ddc_bytes_read(), 256u);
+    const auto sink = dump()["sink"];
+    EXPECT_EQ(sink["signal"], "HDMI");
+    EXPECT_EQ(sink["avi"]["vic"], 16);
+    EXPECT_EQ(sink["audio"]["sample_rate_hz"], 48000);
+    EXPECT_THAT(sink["findings"], IsEmpty());
+}
+
+TEST_F(Hdmid, AnEdidFileStandsInForTheBus)
+{
+    const auto result = run({"--once", "--edid", kDviMonitor});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const auto all = events(result.out);
+    ASSERT_EQ(all.size(), 1u) << result.out;
+    EXPECT_EQ(all[0]["signal"], "DVI");
+    EXPECT_EQ(all[0]["vic"], 1);
+    EXPECT_EQ(all[0]["audio"]["port"], "off");
+    EXPECT_EQ(ddc_bytes_read(), 0u);
+    EXPECT_EQ(dump()["sink"]["signal"], "DVI");
+}
+
+struct OnceFailure {
+    std::string name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string event;
+    std::string says;
+};
+
+void PrintTo(const OnceFailure& c, std::ostream* os) { *os << c.name; }
+
+class HdmidOnceFailures : public Hdmid, public ::testing::WithParamInterface<OnceFailure> {};
+
+TEST_P(HdmidOnceFailures, SayWhyAndExit1LeavingTheOutputOff)
+{
+    const OnceFailure& c = GetParam();
+    std::vector<std::string> args = {"--once"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::map<std::string, std::string> env = c.env;
+    if (c.name == "NothingFits") {
+        // A panel whose range is one line rate, listing only its native 1280x1024.
+        test::EdidBuilder panel;
+        panel.descriptor(0, test::dtd({10800, 1280, 408, 1024, 42, 48, 112, 1, 3, 376, 301, 0x1E}))
+            .descriptor(1, test::display_descriptor(0xFD, {60, 60, 99, 99, 0, 0x00, 0x0A}));
+        env["HDMI_SIM_EDID"] = file("panel.bin", panel.bytes());
+    }
+    const auto result = run(args, env);
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    const auto all = events(result.out);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back()["event"], c.event);
+    EXPECT_THAT(all.back()["reason"].get<std::string>(), HasSubstr(c.says));
+    EXPECT_NE(dump()["sink"]["signal"], "HDMI");
+    EXPECT_NE(dump()["sink"]["signal"], "DVI");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HdmidOnceFailures,
+    ::testing::Values(OnceFailure{"NoCable", {}, {{"HDMI_SIM_CABLE", "0"}}, "down", "no display connected"},
+                      OnceFailure{"NothingFits", {}, {}, "down", "no format of the display fits"},
+                      OnceFailure{"UnreadableEdid", {}, {{"HDMI_SIM_FAULTS", "ddc-fail-block=1"}}, "error",
+                                  "could not be read over DDC"},
+                      OnceFailure{"StartRefused", {}, {{"HDMI_SIM_FAULTS", "hdmi-refuse=" + hex(HDMI_IOC_START)}}, "error",
+                                  "the output is off"}),
+    [](const ::testing::TestParamInfo<OnceFailure>& info) { return info.param.name; });
+
+TEST_F(Hdmid, BadOptionsGiveTheUsageOnStandardErrorAndExit2)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--colour", "blue"}, {"--mode", "16x"}, {"--mode", "0"}, {"--depth"}, {"--bogus"}, {"extra"},
+             {"--edid", "/nonexistent/edid.bin"}}) {
+        const auto result = run(args);
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_THAT(result.out, IsEmpty());
+        EXPECT_THAT(result.err, StartsWith("hdmid: "));
+    }
+    EXPECT_THAT(run({"--colour", "blue"}).err, HasSubstr("usage: hdmid"));
+    const auto version = run({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_THAT(version.out, StartsWith("hdmid "));
+}
+
+TEST_F(Hdmid, HangupReappliesAndTerminationStopsTheOutputKeepingTheStatus)
+{
+    const std::string status = path("status.json");
+    test::Process process(HDMID_PATH, {"--status", status}, board());
+    ASSERT_TRUE(process.wait_for_output("\"event\":\"up\"", 20s));
+    const auto first = nlohmann::json::parse(std::ifstream(status));
+    EXPECT_EQ(first["event"], "up");
+    process.signal(SIGHUP);
+    ASSERT_TRUE(process.wait_for_output("\"event\":\"up\"", 20s, 2));
+    process.signal(SIGTERM);
+    const auto result = process.finish();
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+
+    const auto all = events(result.out);
+    ASSERT_EQ(all.size(), 3u) << result.out;
+    EXPECT_EQ(all[1], all[0]);
+    EXPECT_EQ(all[2], nlohmann::json::parse(R"({"event":"down","reason":"stopped by SIGTERM"})"));
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(status)), all[2]);
+    // One fill of the EDID for each bring-up.
+    EXPECT_EQ(ddc_bytes_read(), 2 * 256u);
+    // The output stopped, then the devices closed.
+    const auto commands = dump()["hdmi_commands"];
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(std::stoul(commands.back()["cmd"].get<std::string>(), nullptr, 16), HDMI_IOC_STOP);
+    EXPECT_THAT(dump()["open_devices"], IsEmpty());
+}
+
+}  // namespace
