@@ -211,6 +211,7 @@ TEST_F(Sweep, EachEdidIsOneLineInNameOrderThenTheSummary)
                                    "; error: The TMDS clock of 148.5 MHz is above the display's maximum of 100 MHz.\n" +
               path("e-bare.bin") + ": read, DVI, 640x480P 60Hz [ 4:3]; mode not among the display's timings\n"
               "summary\n"
+              "  choice                                       orvexa3 auto auto\n"
               "  files                                               6\n"
               "  not swept                                           1\n"
               "  read                                                4\n"
@@ -255,11 +256,39 @@ TEST_F(Sweep, JsonGivesTheSameLinesAndSummaryAsObjects)
     EXPECT_EQ(lines[1]["readable"], false);
     EXPECT_EQ(lines[1]["findings"], nlohmann::json::array());
     EXPECT_EQ(lines[2]["error"], "neither a binary EDID nor hex text (no line of hex byte pairs)");
-    EXPECT_EQ(lines[3], nlohmann::json::parse(R"({"summary": {"files": 3, "not_swept": 1, "read": 1,
+    EXPECT_EQ(lines[3], nlohmann::json::parse(R"({"summary": {"choice": "orvexa3 auto auto", "files": 3, "not_swept": 1, "read": 1,
         "unreadable": 1, "hdmi": 1, "dvi": 1, "modes": {"1920x1080P 60Hz [16:9]": 1, "640x480P 60Hz [ 4:3]": 1},
         "findings": {"CEA extension checksum wrong, used": 1, "extension checksum wrong, left out": 1,
                      "error: )" + noAudio + R"(": 1,
                      "error: The TMDS clock of # MHz is above the display's maximum of # MHz.": 1}}})"));
+}
+
+TEST_F(Sweep, TheServicesChoiceKeepsWithinWhatTheDisplayDeclares)
+{
+    // A panel whose range is one line rate, listing only its native 1280x1024: nothing fits.
+    write("f-panel.bin", EdidBuilder()
+                             .descriptor(0, dtd({10800, 1280, 408, 1024, 42, 48, 112, 1, 3, 376, 301, 0x1E}))
+                             .descriptor(1, test::display_descriptor(0xFD, {60, 60, 99, 99, 0, 0x00, 0x0A}))
+                             .bytes());
+    const test::ProcessResult run = edidinfo("--sweep --choose service --json " + path("a-tv.hex") + " " +
+                                             path("d-tmds.bin") + " " + path("f-panel.bin"));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    std::vector<nlohmann::json> lines;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["mode_name"], "1920x1080P 60Hz [16:9]");
+    EXPECT_EQ(lines[0]["findings"], nlohmann::json::array());
+    // 1080p is above its 100 MHz, and it declares nothing else; no audio either.
+    EXPECT_EQ(lines[1]["mode_name"], "640x480P 60Hz [ 4:3]");
+    EXPECT_EQ(lines[1]["hdmi"], true);
+    for (const auto& finding : lines[1]["findings"])
+        EXPECT_FALSE(finding.contains("severity")) << finding;
+    EXPECT_EQ(lines[2]["mode_name"], "off");
+    EXPECT_EQ(lines[2]["findings"][0]["text"], "nothing fits, the output stays off");
+    EXPECT_EQ(lines[3]["summary"]["choice"], "service");
+    EXPECT_EQ(lines[3]["summary"]["modes"]["off"], 1);
 }
 
 TEST_F(Sweep, AnyNumberOfWorkersGivesTheSameOutput)

@@ -88,13 +88,13 @@ bool CollectFiles(const std::vector<std::string>& paths, std::vector<std::string
     return all;
 }
 
-int sweep(const std::vector<std::string>& paths, bool json, unsigned jobs)
+int sweep(const std::vector<std::string>& paths, bool json, unsigned jobs, edidinfo::SweepChoice choice)
 {
     std::vector<std::string> files;
     const bool found = CollectFiles(paths, files);
     const auto started = std::chrono::steady_clock::now();
-    edidinfo::SweepSummary summary;
-    edidinfo::RunSweep(files, {jobs, isatty(STDERR_FILENO) == 1}, [&](const edidinfo::SweepResult& result) {
+    edidinfo::SweepSummary summary(choice);
+    edidinfo::RunSweep(files, {jobs, isatty(STDERR_FILENO) == 1, choice}, [&](const edidinfo::SweepResult& result) {
         summary.add(result);
         const std::string line = json ? nlohmann::json(result).dump() : edidinfo::SweepLine(result);
         printf("%s\n", line.c_str());
@@ -132,6 +132,12 @@ int main(int argc, char** argv)
         "per EDID, then a summary table");
     sweep_flag->excludes(modes_flag);
     app.add_flag("--json", json, "with --sweep: the lines and the summary as JSON lines")->needs(sweep_flag);
+    std::string choose = "orvexa3";
+    app.add_option("--choose", choose,
+                   "with --sweep: whose choice is swept, orvexa3 (`orvexa3 auto auto`'s, the default) or service "
+                   "(the display service hdmid's, within what the display declares)")
+        ->check(CLI::IsMember({"orvexa3", "service"}))
+        ->needs(sweep_flag);
     app.add_option("--jobs", jobs, "with --sweep: worker processes (default: the machine's cores)")
         ->check(CLI::Range(1u, 1024u))
         ->needs(sweep_flag);
@@ -151,7 +157,8 @@ int main(int argc, char** argv)
     }
 
     if (sweeping)
-        return sweep(files, json, jobs);
+        return sweep(files, json, jobs,
+                     choose == "service" ? edidinfo::SweepChoice::service : edidinfo::SweepChoice::orvexa3);
 
     // Reading the sink needs the DDC bus alone: the transmitter stays
     // powered down, so the driver's power-up waits never run.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/display_choice.h"
 #include "app/hdmi_video_modes.h"
 #include "app/mode_detect.h"
 #include "app/output_bring_up.h"
@@ -30,9 +31,9 @@ struct ModeTiming {
 };
 
 
-ModeTiming TimingOf(const HdmiVideoModeItem& mode)
+ModeTiming TimingOf(VideoFormat format, PixelAspectRatio aspect)
 {
-    const HDMIVideoParamsItem& row = HDMIVideoParams[static_cast<size_t>(mode.resolution)];
+    const HDMIVideoParamsItem& row = HDMIVideoParams[static_cast<size_t>(format)];
     const device_video_params& p = row.params;
     // HVLine: H total << 12 | V total; VBlank: blanking lines << 11 | lines of the (first) field.
     const unsigned hTotal = p.HVLine >> 12;
@@ -43,7 +44,7 @@ ModeTiming TimingOf(const HdmiVideoModeItem& mode)
     return {hTotal - p.HBlank,
             fieldLines - fieldBlank,
             p.interlaced != 0,
-            mode.pixelAspectRatio == HDMI_PIXEL_RATIO_16_9 ? p.AVI_VIC_16_9 : p.AVI_VIC,
+            aspect == HDMI_PIXEL_RATIO_16_9 ? p.AVI_VIC_16_9 : p.AVI_VIC,
             p.interlaced ? 2 * frameRate : frameRate};
 }
 
@@ -80,7 +81,8 @@ bool Declares(const sim::SinkCapabilities& sink, const Declarations& display, co
 // maximum TMDS clock and the display's video codes and detailed timings):
 // the extensions' checksums, and the mode among every timing the display
 // lists, its established and standard timings too.
-std::vector<Finding> Check(const sim::SinkCapabilities& sink, const Declarations& display, const SweepResult& choice)
+std::vector<Finding> Check(const sim::SinkCapabilities& sink, const Declarations& display, const SweepResult& choice,
+                           const std::optional<ModeTiming>& mode)
 {
     std::vector<Finding> findings;
     for (const ExtensionNote& e : display.extensions)
@@ -88,16 +90,64 @@ std::vector<Finding> Check(const sim::SinkCapabilities& sink, const Declarations
             findings.push_back({e.tag == EDID_TAG_CEA ? "CEA extension checksum wrong, used"
                                                       : "extension checksum wrong, left out",
                                 BlockText(e.block)});
-    if (!choice.readable)
+    if (!choice.readable || !mode)
         return findings;
-
-    const ModeTiming mode = TimingOf(gHdmiVideoModeList[static_cast<size_t>(choice.mode)]);
-    if (!Declares(sink, display, mode))
+    if (!Declares(sink, display, *mode))
         findings.push_back({"mode not among the display's timings", ""});
     return findings;
 }
 
+// As `orvexa3 auto auto`: the quiet decode, HDMI when the sink says so,
+// the detected mode, and the output brought up in it.
+bool BringUpAsOrvexa3(SweepResult& result, std::optional<ModeTiming>& mode)
+{
+    OutputRequest request;
+    const bool opened = HDMIOpen() == 1;
+    EDIDOpen();
+    result.readable = EDID_parsing(0) == 1;
+    TakeSinkSignalling(&request);
+    result.hdmi = request.video.mode == HDMI;
+    HDMISetHDMIMode(request.video.mode);
+    result.mode = VideoModeDetect();
+    result.modeName = ModeName(result.mode);
+    TakeMode(result.mode, &request);
+    mode = TimingOf(request.video.resolution, request.video.pixelAspectRatio);
+    const bool running = opened && StartOutput(request) == 1;
+    EDIDClose();
+    return running;
+}
+
+// As hdmid: one read of the EDID, the service's choice, the output brought
+// up in it; a display nothing fits gets no output, and a note saying why.
+bool BringUpAsService(SweepResult& result, std::optional<ModeTiming>& mode)
+{
+    const bool opened = HDMIOpen() == 1;
+    EDIDOpen();
+    result.readable = EDIDRead() == 1;
+    const DisplayChoice choice = ChooseOutput(ServiceRequest{});
+    result.mode = -1;
+    bool running = false;
+    if (choice.fits) {
+        const HDMIVideoParameter& video = choice.request.video;
+        result.hdmi = video.mode == HDMI;
+        result.modeName = FormatName(video.resolution, video.pixelAspectRatio);
+        mode = TimingOf(video.resolution, video.pixelAspectRatio);
+        running = opened && HDMISetHDMIMode(video.mode) && BringUpOutput(choice.request) == OUTPUT_STARTED;
+    } else {
+        const HDMIVideoParameter hdmi{HDMI, v640x480p_60Hz, HDMI_CS_RGB, HDMI_CD_24, HDMI_COLORIMETRY_NO_DATA,
+                                      HDMI_PIXEL_RATIO_4_3};
+        result.hdmi = EDIDHDMIModeSupport(&hdmi) == 1;
+        result.modeName = "off";
+        if (result.readable)
+            result.findings.push_back({"nothing fits, the output stays off", choice.reason});
+    }
+    EDIDClose();
+    return running;
+}
+
 }  // namespace
+
+const char* ChoiceName(SweepChoice choice) { return choice == SweepChoice::service ? "service" : "orvexa3 auto auto"; }
 
 std::string ModeName(int32_t mode)
 {
@@ -105,7 +155,7 @@ std::string ModeName(int32_t mode)
     return name.substr(name.find_first_not_of(' '));
 }
 
-SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& board)
+SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& board, SweepChoice choice)
 {
     SweepResult result;
     result.path = path;
@@ -124,26 +174,19 @@ SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& boar
     sim::Board& started = sim::Board::boot_again(board, std::move(config));
     const sim::SinkAnalyser& analyser = started.sink_analyser();
 
-    // As `orvexa3 auto auto`: the quiet decode, HDMI when the sink says so,
-    // the detected mode, and the output brought up in it.
-    OutputRequest request;
-    const bool opened = HDMIOpen() == 1;
-    EDIDOpen();
-    result.readable = EDID_parsing(0) == 1;
-    TakeSinkSignalling(&request);
-    result.hdmi = request.video.mode == HDMI;
-    HDMISetHDMIMode(request.video.mode);
-    result.mode = VideoModeDetect();
-    TakeMode(result.mode, &request);
-    const bool running = opened && StartOutput(request) == 1;
-    EDIDClose();
+    std::optional<ModeTiming> mode;
+    const bool running =
+        choice == SweepChoice::service ? BringUpAsService(result, mode) : BringUpAsOrvexa3(result, mode);
+    const bool off = choice == SweepChoice::service && !mode;
 
-    result.findings = Check(analyser.sink(), display, result);
+    std::vector<Finding> checks = Check(analyser.sink(), display, result, mode);
+    result.findings.insert(result.findings.begin(), checks.begin(), checks.end());
     // What the display receives, as the analyser on the link saw it at the start.
     const std::optional<sim::SinkAnalysis> link = analyser.at_last_start();
-    if (!running || !link)
+    // The service's choice for a display nothing fits sends nothing: noted above.
+    if (!off && (!running || !link))
         result.findings.push_back({"The output did not start: the display receives no signal.", "", sim::Severity::error});
-    else
+    else if (!off)
         for (const sim::Finding& finding : link->findings)
             result.findings.push_back({finding.text, "", finding.severity});
     if (running)
@@ -181,7 +224,7 @@ void to_json(nlohmann::json& out, const SweepResult& result)
     out["readable"] = result.readable;
     out["hdmi"] = result.hdmi;
     out["mode"] = result.mode;
-    out["mode_name"] = ModeName(result.mode);
+    out["mode_name"] = result.modeName;
     out["findings"] = result.findings;
 }
 
@@ -194,6 +237,7 @@ void from_json(const nlohmann::json& in, SweepResult& result)
     result.readable = in.at("readable").get<bool>();
     result.hdmi = in.at("hdmi").get<bool>();
     result.mode = in.at("mode").get<int32_t>();
+    result.modeName = in.at("mode_name").get<std::string>();
     result.findings = in.at("findings").get<std::vector<Finding>>();
 }
 

@@ -30,12 +30,19 @@ struct Finding {
     bool operator==(const Finding&) const = default;
 };
 
+// Whose choice is swept: `orvexa3 auto auto`'s, or the display service's.
+enum class SweepChoice { orvexa3, service };
+
+// "orvexa3 auto auto" or "service".
+const char* ChoiceName(SweepChoice choice);
+
 struct SweepResult {
     std::string path;
     std::string error;  // why the EDID was not swept (the file holds none, the EDID path died); empty otherwise
     bool readable = false;
     bool hdmi = false;
-    int32_t mode = 0;   // index into the test program's mode list
+    int32_t mode = 0;   // index into the test program's mode list; -1 for the service's choice
+    std::string modeName;  // the mode's name; for the service's choice "off" when nothing fits
     std::vector<Finding> findings;
     bool operator==(const SweepResult&) const = default;
 };
@@ -44,11 +51,12 @@ struct SweepResult {
 std::string ModeName(int32_t mode);
 
 // Boots board (built the first time, rebooted after) with the EDID of the
-// file, runs the program's decisions, brings the output up as they say and
-// runs the checks, with the link analyser's findings at the output's start.
-// What the library prints goes to standard output: the caller sends it
-// elsewhere.
-SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& board);
+// file, makes the choice (the program's decisions, or the service's),
+// brings the output up as it says and runs the checks, with the link
+// analyser's findings at the output's start. What the library prints goes
+// to standard output: the caller sends it elsewhere.
+SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& board,
+                      SweepChoice choice = SweepChoice::orvexa3);
 
 void to_json(nlohmann::json& out, const Finding& finding);
 void from_json(const nlohmann::json& in, Finding& finding);

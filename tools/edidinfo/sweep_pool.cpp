@@ -61,7 +61,8 @@ void WriteAll(int fd, const std::string& text)
 
 // The worker's life: files one at a time until none is left, a line
 // "INDEX JSON" per result. What the library prints is not the sweep's output.
-[[noreturn]] void WorkerMain(const std::vector<std::string>& files, SharedCounters shared, size_t slot, int out)
+[[noreturn]] void WorkerMain(const std::vector<std::string>& files, SweepChoice choice, SharedCounters shared,
+                             size_t slot, int out)
 {
     const int null = open("/dev/null", O_WRONLY);
     if (null < 0 || dup2(null, STDOUT_FILENO) < 0)
@@ -75,7 +76,7 @@ void WriteAll(int fd, const std::string& text)
         shared.inHand[slot] = i;
         SweepResult result;
         try {
-            result = SweepEDID(files[i], board);
+            result = SweepEDID(files[i], board, choice);
         } catch (const std::exception& error) {
             result = Unswept(files[i], error.what());
         }
@@ -161,7 +162,7 @@ private:
             for (const Worker& w : workers_)
                 if (w.fd >= 0)
                     close(w.fd);
-            WorkerMain(files_, shared_, slot, fds[1]);
+            WorkerMain(files_, options_.choice, shared_, slot, fds[1]);
         }
         close(fds[1]);
         workers_[slot] = {pid, fds[0], {}};

@@ -14,6 +14,7 @@ namespace edidinfo {
 struct SweepOptions {
     unsigned jobs = 1;      // worker processes
     bool progress = false;  // a progress line on standard error
+    SweepChoice choice = SweepChoice::orvexa3;
 };
 
 // Sweeps every file and hands each result to emit, in the order of files. A

@@ -89,7 +89,7 @@ std::string SweepLine(const SweepResult& result)
     if (!result.error.empty())
         return result.path + ": not swept: " + result.error;
     std::string line = result.path + ": " + (result.readable ? "read" : "unreadable") + ", " +
-                       (result.hdmi ? "HDMI" : "DVI") + ", " + ModeName(result.mode);
+                       (result.hdmi ? "HDMI" : "DVI") + ", " + result.modeName;
     for (const Finding& finding : result.findings)
         line += "; " + Label(finding) + (finding.detail.empty() ? "" : " (" + finding.detail + ")");
     return line;
@@ -104,7 +104,7 @@ void SweepSummary::add(const SweepResult& result)
     }
     ++(result.readable ? read_ : unreadable_);
     ++(result.hdmi ? hdmi_ : dvi_);
-    ++modes_[result.mode];
+    ++modes_[{result.mode, result.modeName}];
     std::set<std::string> texts;
     for (const Finding& finding : result.findings)
         texts.insert(SummaryLabel(finding));
@@ -115,6 +115,9 @@ void SweepSummary::add(const SweepResult& result)
 std::string SweepSummary::table() const
 {
     std::string out = "summary\n";
+    char choice[160];
+    snprintf(choice, sizeof choice, "  %-44s %8s\n", "choice", ChoiceName(choice_));
+    out += choice;
     out += Row("files", files_);
     out += Row("not swept", notSwept_);
     out += Row("read", read_);
@@ -123,7 +126,7 @@ std::string SweepSummary::table() const
     out += Row("DVI", dvi_);
     out += "mode\n";
     for (const auto& [mode, count] : modes_)
-        out += Row(ModeName(mode), count);
+        out += Row(mode.second, count);
     out += "finding\n";
     // The most frequent first.
     std::vector<std::pair<std::string, size_t>> findings(findings_.begin(), findings_.end());
@@ -138,9 +141,10 @@ nlohmann::json SweepSummary::json() const
 {
     nlohmann::json modes = nlohmann::json::object();
     for (const auto& [mode, count] : modes_)
-        modes[ModeName(mode)] = count;
+        modes[mode.second] = count;
     return {{"summary",
-             {{"files", files_},
+             {{"choice", ChoiceName(choice_)},
+              {"files", files_},
               {"not_swept", notSwept_},
               {"read", read_},
               {"unreadable", unreadable_},

@@ -17,22 +17,24 @@ namespace edidinfo {
 // died on.
 std::string SweepLine(const SweepResult& result);
 
-// The counts of a sweep: files, read and unreadable EDIDs, HDMI and DVI,
+// The counts of a sweep: the choice swept, files, read and unreadable EDIDs, HDMI and DVI,
 // EDIDs per mode and per finding text.
 class SweepSummary {
 public:
+    explicit SweepSummary(SweepChoice choice = SweepChoice::orvexa3) : choice_(choice) {}
     void add(const SweepResult& result);
     std::string table() const;
     nlohmann::json json() const;
 
 private:
+    SweepChoice choice_;
     size_t files_ = 0;
     size_t notSwept_ = 0;
     size_t read_ = 0;
     size_t unreadable_ = 0;
     size_t hdmi_ = 0;
     size_t dvi_ = 0;
-    std::map<int32_t, size_t> modes_;
+    std::map<std::pair<int32_t, std::string>, size_t> modes_;  // by the mode list's order, then by name
     std::map<std::string, size_t> findings_;  // EDIDs with at least one finding of the text (and severity)
 };
 
