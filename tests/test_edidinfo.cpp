@@ -144,6 +144,15 @@ TEST(Edidinfo, UsageErrorsGiveStatus2AndHelpPrintsTheUsage)
     EXPECT_THAT(help.out, HasSubstr("FILE"));
 }
 
+std::vector<nlohmann::json> json_lines(const std::string& out)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
 // A folder of EDIDs, one of each kind the sweep tells apart.
 class Sweep : public testing::Test {
 protected:
@@ -239,10 +248,7 @@ TEST_F(Sweep, JsonGivesTheSameLinesAndSummaryAsObjects)
 {
     const test::ProcessResult run = edidinfo("--sweep --json " + path("d-tmds.bin") + " " + path("b-more"));
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    std::vector<nlohmann::json> lines;
-    std::istringstream out(run.out);
-    for (std::string line; std::getline(out, line);)
-        lines.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> lines = json_lines(run.out);
     ASSERT_EQ(lines.size(), 4u);
     const std::string noAudio =
         "The display declares no audio, neither short audio descriptors nor basic audio, but audio is sent.";
@@ -273,10 +279,7 @@ TEST_F(Sweep, TheServicesChoiceKeepsWithinWhatTheDisplayDeclares)
     const test::ProcessResult run = edidinfo("--sweep --choose service --json " + path("a-tv.hex") + " " +
                                              path("d-tmds.bin") + " " + path("f-panel.bin"));
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    std::vector<nlohmann::json> lines;
-    std::istringstream out(run.out);
-    for (std::string line; std::getline(out, line);)
-        lines.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> lines = json_lines(run.out);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0]["mode_name"], "1920x1080P 60Hz [16:9]");
     EXPECT_EQ(lines[0]["findings"], nlohmann::json::array());

@@ -31,15 +31,8 @@ constexpr unsigned RANGE_NO_SECONDARY_FORMULA = 0x000A;
 // A two-byte standard timing identifier.
 void PrintStandardTiming(const uint8_t* id)
 {
-    const int h = id[0] * 8 + 248;
-    int v = 0;
-    switch (id[1] >> 6) {
-    case 0: v = h * 10 / 16; break;
-    case 1: v = h * 3 / 4; break;
-    case 2: v = h * 4 / 5; break;
-    default: v = h * 9 / 16; break;
-    }
-    printf("  %dx%d@%dHz\n", h, v, (id[1] & 0x3F) + 60);
+    const EDIDStandardTiming t = DecodeStandardTiming(id);
+    printf("  %dx%d@%dHz\n", static_cast<int>(t.hActive), static_cast<int>(t.vActive), static_cast<int>(t.rateHz));
 }
 
 // A 10-bit chromaticity coordinate: high byte and two low bits.

@@ -199,21 +199,12 @@ int32_t CheckColorimetry(HDMIColorimetry colorimetry)
     return 0;
 }
 
-// A standard timing identifier's size and rate: (h / 8) - 31, then the
-// aspect in bits 7-6 (16:10, 4:3, 5:4, 16:9) and the rate less 60.
 bool StandardTimingIs(const uint8_t* id, uint32_t hActive, uint32_t vActive, uint32_t rateHz)
 {
     if (id[0] == 0x01 && id[1] == 0x01)  // unused
         return false;
-    const uint32_t h = id[0] * 8u + 248u;
-    uint32_t v = 0;
-    switch (id[1] >> 6) {
-    case 0: v = h * 10 / 16; break;
-    case 1: v = h * 3 / 4; break;
-    case 2: v = h * 4 / 5; break;
-    default: v = h * 9 / 16; break;
-    }
-    return h == hActive && v == vActive && (id[1] & 0x3Fu) + 60u == rateHz;
+    const EDIDStandardTiming t = DecodeStandardTiming(id);
+    return t.hActive == hActive && t.vActive == vActive && t.rateHz == rateHz;
 }
 
 // The field rate of a format, to the nearest hertz.

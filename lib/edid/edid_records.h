@@ -43,6 +43,26 @@ struct EDIDDetailedTiming {
     uint32_t stereoInterleave;
 };
 
+// A two-byte standard timing identifier of the base block: (h / 8) - 31,
+// then the aspect in bits 7-6 (16:10, 4:3, 5:4, 16:9) and the field rate
+// less 60 in bits 5-0.
+struct EDIDStandardTiming {
+    uint32_t hActive, vActive, rateHz;
+};
+
+inline EDIDStandardTiming DecodeStandardTiming(const uint8_t* id)
+{
+    const uint32_t h = id[0] * 8u + 248u;
+    uint32_t v = 0;
+    switch (id[1] >> 6) {
+    case 0: v = h * 10 / 16; break;
+    case 1: v = h * 3 / 4; break;
+    case 2: v = h * 4 / 5; break;
+    default: v = h * 9 / 16; break;
+    }
+    return {h, v, (id[1] & 0x3Fu) + 60u};
+}
+
 // Raw bytes of the CEA-861 extension blocks, as the decode keeps them.
 struct EDIDCEARecord {
     std::array<uint8_t, 4> extHeader;     // tag, revision, DTD offset, flags
