@@ -1,5 +1,7 @@
 #include "board_config.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -21,19 +23,26 @@ const std::set<std::string> kNumberedFaults = {
     "phy-short-write",
 };
 
-long long parse_number(const std::string& fault, const std::string& text)
+// A number as people write one: decimal (a leading zero is no octal), or
+// hexadecimal after 0x where hex is allowed; nothing else, no sign, no blank.
+long long parse_number(const std::string& fault, const std::string& text, bool hex_allowed)
 {
     if (text.empty())
         throw ConfigError("fault '" + fault + "' needs a number");
-    size_t used = 0;
-    long long value = 0;
-    try {
-        value = std::stoll(text, &used, 0);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || value < 0 || value > 0xFFFFFFFFll)
-        throw ConfigError("fault '" + fault + "': '" + text + "' is not a number from 0 to 0xFFFFFFFF");
+    const bool hex = hex_allowed && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    const auto is_digit = [hex](char c) {
+        return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : c >= '0' && c <= '9';
+    };
+    // Past ten digits the value is out of range whatever they are.
+    constexpr size_t kMaxDigits = 10;
+    if (digits.empty() || digits.size() > kMaxDigits || !std::all_of(digits.begin(), digits.end(), is_digit))
+        throw ConfigError("fault '" + fault + "': '" + text + "' is not a " +
+                          (hex_allowed ? "decimal or 0x hexadecimal number" : "decimal number") + " from 0 to " +
+                          (hex_allowed ? "0xFFFFFFFF" : "4294967295"));
+    long long value = std::stoll(digits, nullptr, hex ? 16 : 10);
+    if (value > 0xFFFFFFFFll)
+        throw ConfigError("fault '" + fault + "': '" + text + "' is more than 4294967295");
     return value;
 }
 
@@ -70,14 +79,15 @@ Faults Faults::parse(const std::string& list)
             if (colon == std::string::npos || !operation_named(kind))
                 throw ConfigError("fault 'fail-nth' needs a kind and a number: fail-nth=KIND:N, KIND one of " +
                                   operation_list());
-            long long n = parse_number(name, value.substr(colon + 1));
+            // Operations are counted, so counts are decimal.
+            long long n = parse_number(name, value.substr(colon + 1), false);
             if (n < 1)
                 throw ConfigError("fault 'fail-nth': operations are counted from 1");
-            faults.fail_nth(kind, n);
+            faults.fail_nth(kind, static_cast<unsigned long>(n));
         } else if (kNumberedFaults.count(name)) {
             if (eq == std::string::npos)
                 throw ConfigError("fault '" + name + "' needs a number: " + name + "=N");
-            faults.set(name, parse_number(name, item.substr(eq + 1)));
+            faults.set(name, parse_number(name, item.substr(eq + 1), true));
         } else if (kPlainFaults.count(name)) {
             if (eq != std::string::npos)
                 throw ConfigError("fault '" + name + "' takes no number");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Which operations of each kind fail: kind name -> the Ns (counted from 1).
+using FailNth = std::map<std::string, std::set<unsigned long>>;
+
 // The faults a board can inject, each making one platform step fail as the
 // real part would. Some take a number ("ddc-fail-block=N"), fail-nth a kind
 // and a number ("fail-nth=ddc-transfer:3").
@@ -25,6 +29,7 @@ class Faults {
 public:
     // Parses a comma-separated list; throws ConfigError for an unknown name,
     // a missing or malformed number, or a number given to a plain fault.
+    // Numbers are decimal; a fault's own number may also be 0x hexadecimal.
     static Faults parse(const std::string& list);
 
     bool has(const std::string& name) const { return active_.count(name) != 0; }
@@ -33,14 +38,14 @@ public:
 
     void set(const std::string& name, std::optional<long long> number = std::nullopt);
 
-    // fail-nth=KIND:N, any number of them: the Nth operation of KIND fails
-    // (operation_faults.h names the kinds).
-    const std::map<std::string, long long>& fail_nth() const { return fail_nth_; }
-    void fail_nth(const std::string& kind, long long n) { fail_nth_[kind] = n; }
+    // fail-nth=KIND:N, any number of them, several of one kind included:
+    // each Nth operation of KIND fails (operation_faults.h names the kinds).
+    const FailNth& fail_nth() const { return fail_nth_; }
+    void fail_nth(const std::string& kind, unsigned long n) { fail_nth_[kind].insert(n); }
 
 private:
     std::map<std::string, std::optional<long long>> active_;
-    std::map<std::string, long long> fail_nth_;
+    FailNth fail_nth_;
 };
 
 struct BoardConfig {

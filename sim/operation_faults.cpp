@@ -32,11 +32,11 @@ std::optional<Operation> open_of(std::string_view path)
     return std::nullopt;
 }
 
-OperationFaults::OperationFaults(const std::map<std::string, long long>& fail_nth)
+OperationFaults::OperationFaults(const FailNth& fail_nth)
 {
-    for (const auto& [name, n] : fail_nth)
+    for (const auto& [name, ns] : fail_nth)
         if (auto operation = operation_named(name))
-            fail_at_[index(*operation)] = static_cast<unsigned long>(n);
+            fail_at_[index(*operation)] = ns;
 }
 
 bool OperationFaults::fails(Operation operation)
@@ -44,7 +44,8 @@ bool OperationFaults::fails(Operation operation)
     if (!armed_)
         return false;
     unsigned long n = ++counts_[index(operation)];
-    return n == fail_at_[index(operation)];
+    const auto& fail_at = fail_at_[index(operation)];
+    return !fail_at.empty() && fail_at.count(n) != 0;
 }
 
 std::map<std::string, unsigned long> OperationFaults::counts() const

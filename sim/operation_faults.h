@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+
+#include "board_config.h"
 
 namespace sim {
 
@@ -40,8 +43,7 @@ std::optional<Operation> open_of(std::string_view path);
 
 class OperationFaults {
 public:
-    // Which operation of each kind fails: kind name -> N (counted from 1).
-    explicit OperationFaults(const std::map<std::string, long long>& fail_nth = {});
+    explicit OperationFaults(const FailNth& fail_nth = {});
 
     // Counts one operation: whether it is the one to fail.
     bool fails(Operation operation);
@@ -53,7 +55,7 @@ public:
 
 private:
     std::array<std::atomic<unsigned long>, kOperationNames.size()> counts_{};
-    std::array<unsigned long, kOperationNames.size()> fail_at_{};  // 0: never
+    std::array<std::set<unsigned long>, kOperationNames.size()> fail_at_{};
     std::atomic<bool> armed_{true};
 };
 

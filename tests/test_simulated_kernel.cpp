@@ -528,29 +528,48 @@ TEST(RegisterSpace, TheTransmittersSpdifStatusBitFollowsThePendingReceiverCauses
 
 TEST(Faults, ParseNamesAndNumbersAndRefuseTheRest)
 {
-    auto faults = sim::Faults::parse("irq-busy,ddc-fail-block=3,phy-short-write=0x14");
+    auto faults = sim::Faults::parse("irq-busy,ddc-fail-block=010,phy-short-write=0x14");
     EXPECT_TRUE(faults.has("irq-busy"));
-    EXPECT_EQ(faults.number("ddc-fail-block"), 3);
+    EXPECT_EQ(faults.number("ddc-fail-block"), 10);  // decimal, not octal
     EXPECT_EQ(faults.number("phy-short-write"), 20);
     EXPECT_FALSE(faults.has("hdmi-missing"));
 
     for (const char* bad : {"no-such-fault", "ddc-fail-block", "ddc-fail-block=x", "ddc-fail-block=-1",
-                            "irq-busy=2"})
+                            "ddc-fail-block=+1", "ddc-fail-block=0x", "phy-short-write=0x-1", "irq-busy=2"})
         EXPECT_THROW(sim::Faults::parse(bad), sim::ConfigError) << bad;
 }
 
-TEST(Faults, FailNthTakesAKindAndACountFromOne)
+TEST(Faults, FailNthTakesAKindAndADecimalCountFromOne)
 {
-    auto faults = sim::Faults::parse("fail-nth=ddc-transfer:3,fail-nth=open-fb:1");
-    EXPECT_EQ(faults.fail_nth(), (std::map<std::string, long long>{{"ddc-transfer", 3}, {"open-fb", 1}}));
     for (const char* bad : {"fail-nth", "fail-nth=ddc-transfer", "fail-nth=no-such-kind:1", "fail-nth=open-fb:0",
-                            "fail-nth=open-fb:x"})
+                            "fail-nth=open-fb:x", "fail-nth=open-fb:0x2", "fail-nth=open-fb:+2", "fail-nth=open-fb: 2",
+                            "fail-nth=open-fb:2x", "fail-nth=open-fb:99999999999999999999"})
         EXPECT_THROW(sim::Faults::parse(bad), sim::ConfigError) << bad;
+}
+
+TEST(Faults, EveryFailNthOfAKindApplies)
+{
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"fail-nth=hpd-read:3", {3}},
+        {"fail-nth=hpd-read:1,fail-nth=hpd-read:10", {1, 10}},
+        {"fail-nth=hpd-read:010", {10}},  // decimal, not octal
+        {"fail-nth=hpd-read:2,fail-nth=open-fb:1,fail-nth=hpd-read:2,fail-nth=hpd-read:5", {2, 5}},
+    };
+    for (const auto& [list, failing] : cases) {
+        auto config = test::test_config();
+        config.faults = sim::Faults::parse(list);
+        sim::Board board(config);
+        std::vector<int> failed;
+        for (int n = 1; n <= 12; ++n)
+            if (board.operation_faults().fails(sim::Operation::hpd_read))
+                failed.push_back(n);
+        EXPECT_EQ(failed, failing) << list;
+    }
 }
 
 TEST(OperationFaults, OnlyTheNthOperationOfItsKindFailsAndEveryOneIsCounted)
 {
-    sim::OperationFaults faults({{"hpd-read", 2}});
+    sim::OperationFaults faults({{"hpd-read", {2}}});
     EXPECT_FALSE(faults.fails(sim::Operation::hpd_read));
     EXPECT_FALSE(faults.fails(sim::Operation::open_hpd));
     EXPECT_TRUE(faults.fails(sim::Operation::hpd_read));
