@@ -10,6 +10,7 @@ command or a video mode added to or dropped from one and not the other
 fails:
   OPTIONS      the options of the help's option lines (-h,--help ...)
   COMMANDS     the console commands of the help's command list
+  COMMAND NAMES  the names of the help's list of command names
   VIDEO MODES  the usage text's modes, index and name, and the keywords of
                its argument lines, which ARGUMENTS must name
 With --board-config, the page's ENVIRONMENT must name exactly the board's
@@ -74,6 +75,24 @@ def help_commands(help_text):
             synopsis = re.split(r"\s{2,}", line.strip())[0]
             commands.update(part.split()[0] for part in synopsis.split(" | "))
     return commands
+
+
+def help_command_names(help_text):
+    """The names of the list that follows 'command names', to its end."""
+    names = set()
+    in_list = False
+    for line in help_text.splitlines():
+        if line.startswith("command names"):
+            in_list = True
+        elif in_list and not line.startswith("  "):
+            break
+        elif in_list:
+            names.update(line.split())
+    return names
+
+
+def page_command_names(lines):
+    return set(re.findall(r"\b[A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+\b", plain(" ".join(lines))))
 
 
 def page_commands(lines):
@@ -155,6 +174,10 @@ def main():
     if "COMMANDS" in sections:
         compare("commands", help_commands(help_text), page_commands(sections["COMMANDS"]), problems)
         checked.append("commands")
+    if "COMMAND NAMES" in sections:
+        compare("command names", help_command_names(help_text), page_command_names(sections["COMMAND NAMES"]),
+                problems)
+        checked.append("command names")
     if "VIDEO MODES" in sections:
         modes = usage_modes(help_text)
         if not modes:

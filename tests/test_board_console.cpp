@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 #include "modules/hdmi/commands.h"
 #include "process_runner.h"
 #include "tools/board_console.h"
+#include "tools/command_names.h"
 
 using ::testing::HasSubstr;
 
@@ -91,6 +93,51 @@ TEST(BoardConsole, OnlyTheBoardsDeviceNodesOpen)
               "= -1\n");
 }
 
+TEST(BoardConsole, TheI2cAndFramebufferCommandsGoByName)
+{
+    sim::Board board(test::test_config());
+    std::string out = run_script(board,
+                                 "open /dev/i2c-3\n"
+                                 "ioctl . I2C_SLAVE val:0x38\n"
+                                 "ioctl . I2C_SLAVE_FORCE val:0x38\n"
+                                 "ioctl . I2C_RDWR bad\n"
+                                 "open /dev/i2c-ddc\n"
+                                 "ioctl . I2C_DDC_SELECT val:0x50\n"
+                                 "ioctl . I2C_DDC_SELECT_DATA val:0x50\n"
+                                 "open /dev/fb0\n"
+                                 "ioctl . FBIOGET_VSCREENINFO out:8\n");
+    EXPECT_THAT(out, ::testing::MatchesRegex("= [0-9]+\n= 0\n= 0\nerrno: EFAULT \\(Bad address\\)\n= -1\n"
+                                             "= [0-9]+\n= 0\n= 0\n"
+                                             "= [0-9]+\n= 0\nout: 00 04 00 00 58 02 00 00\n"));  // 1024x600
+}
+
+TEST(BoardConsole, HelpNamesEveryCommandTheConsoleTakes)
+{
+    std::istringstream help(tools::BoardConsole::help());
+    const std::set<std::string> words{std::istream_iterator<std::string>(help), std::istream_iterator<std::string>()};
+    for (const auto& command : kHdmiCommands)
+        EXPECT_TRUE(words.count(command.name)) << command.name;
+    for (const auto& command : tools::kDeviceCommands)
+        EXPECT_TRUE(words.count(command.name)) << command.name;
+}
+
+// The console's own standard input, output and error, and any descriptor it
+// did not open on the board or has closed since, are out of its reach.
+TEST(BoardConsole, DescriptorsAreOnlyThoseTheConsoleOpenedOnTheBoard)
+{
+    sim::Board board(test::test_config());
+    std::ostringstream out;
+    tools::BoardConsole console(board, out);
+    console.run("open /dev/hpd");
+    const std::string fd = out.str().substr(2, out.str().size() - 3);
+    std::istringstream script("read " + fd + " 4\nclose " + fd + "\nread " + fd + " 4\nclose .\n");
+    console.run_lines(script);
+    EXPECT_EQ(out.str().substr(fd.size() + 3),
+              "= 4\nout: 01 00 00 00\n= 0\n"
+              "error: not a descriptor the console opened: " + fd + "\n"
+              "error: no descriptor is open\n");
+}
+
 TEST(BoardConsole, BoardSideAccessAndTheKernelLog)
 {
     sim::Board board(test::test_config(false));
@@ -159,9 +206,7 @@ TEST(BoardConsole, MalformedCommandsSayWhyAndTheConsoleGoesOn)
               "error: unknown command: frobnicate\n"
               "error: no descriptor is open\n"
               "error: cannot write the dump to /nonexistent/dump.json: No such file or directory\n"
-              "errno: EBADF (Bad file descriptor)\n"
-              "= -1\n"
-              "out:\n");
+              "error: not a descriptor the console opened: 1234\n");
     EXPECT_EQ(after_open(run_script(board,
                          "open /dev/hdmi\n"
                          "ioctl . NO_SUCH_COMMAND\n"
@@ -247,6 +292,62 @@ TEST(BoardConsoleProgram, ExitsWith1WhenALineFailedToParseOrRun)
         EXPECT_EQ(test::run_process(HDMI_BOARD_PATH, {script}, {}).exit_status, status) << lines;
     }
     unlink(script.c_str());
+}
+
+// A script in a file of the test's own.
+class ConsoleScript {
+public:
+    explicit ConsoleScript(const std::string& lines)
+        : path_(::testing::TempDir() + "console-script-" + std::to_string(getpid()))
+    {
+        std::ofstream(path_) << lines;
+    }
+    ~ConsoleScript() { unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(BoardConsoleProgram, HostDescriptorsAreOutOfReach)
+{
+    ConsoleScript script("write 1 48690a\nwrite 2 48690a\nread 0 1\nclose 1\nioctl 0 0x5401\nioctl 3 0x5401\nlog\n");
+    auto result = test::run_process(HDMI_BOARD_PATH, {script.path()}, {});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.out, ::testing::MatchesRegex("error: not a descriptor the console opened: 1\n"
+                                                    "error: not a descriptor the console opened: 2\n"
+                                                    "error: not a descriptor the console opened: 0\n"
+                                                    "error: not a descriptor the console opened: 1\n"
+                                                    "error: not a descriptor the console opened: 0\n"
+                                                    "error: not a descriptor the console opened: 3\n"
+                                                    "<6>HDMI Driver.*= 0\n"));
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(BoardConsoleProgram, VerboseEchoesEachCommandBeforeItsAnswer)
+{
+    ConsoleScript script("# a comment\n\nopen /dev/hdmi\n  ioctl . HDMI_IOC_GET_POWERSTATUS out:4\nfrobnicate\n");
+    auto result = test::run_process(HDMI_BOARD_PATH, {"-v", script.path()}, {});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.out, ::testing::MatchesRegex("> open /dev/hdmi\n= [0-9]+\n"
+                                                    ">   ioctl . HDMI_IOC_GET_POWERSTATUS out:4\n= 0\nout: 01 00 00 00\n"
+                                                    "> frobnicate\nerror: unknown command: frobnicate\n"));
+}
+
+// A line is held whole only up to a bound: one longer fails, named by its
+// number, and the lines after it run (input with no line end, as /dev/zero,
+// takes no more memory than that).
+TEST(BoardConsoleProgram, ALineLongerThan64KiBFailsByItsNumberAndTheConsoleGoesOn)
+{
+    ConsoleScript script("log\n" + std::string(65536, ' ') + "\n" + "# " + std::string(65536, 'x') + "\ninsmod\n" +
+                         std::string(3 * 65536, '\0') + "\nrmmod\n");
+    auto result = test::run_process(HDMI_BOARD_PATH, {script.path()}, {});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.out, ::testing::MatchesRegex("<6>HDMI Driver[^\n]*\n(<[0-9]>[^\n]*\n)*= 0\n"
+                                                    "error: line 3 is longer than 65536 bytes\n"
+                                                    "= -17\n"
+                                                    "error: line 5 is longer than 65536 bytes\n"
+                                                    "= 0\n"));
 }
 
 TEST(BoardConsoleProgram, ADumpThatCannotBeWrittenAtExitEndsWithStatus2)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -73,21 +74,62 @@ std::vector<unsigned char> hex_bytes(const std::string& text)
 
 }  // namespace
 
-const char* BoardConsole::help()
+std::string BoardConsole::help()
 {
-    return "commands, one a line (FD '.' is the most recent open):\n"
-           "  insmod | rmmod                        load or unload kestrix\n"
-           "  pm on|off|status                      power manager command to the callback\n"
-           "  open PATH | close FD                  user-side descriptors of the board's /dev nodes\n"
-           "  ioctl FD CMD [ARG]                    CMD: name or hex number; ARG: u8:V | u32:V |\n"
-           "                                        bytes:HEX | out:N | null | bad (pointers), val:V\n"
-           "  read FD N | write FD HEX              plain read and write\n"
-           "  mmio r8|r32 ADDR | mmio w8|w32 ADDR V board-side register access\n"
-           "  irq spdif STATUS                      S/PDIF receiver interrupt with that status byte\n"
-           "  cable 0|1                             unplug or plug the sink\n"
-           "  log                                   kernel log lines since the last log\n"
-           "  dump PATH                             the board's state as JSON\n"
-           "  sink                                  what the display receives now, and the findings\n";
+    std::string text =
+        "commands, one a line (FD '.' is the most recent open):\n"
+        "  insmod | rmmod                        load or unload kestrix\n"
+        "  pm on|off|status                      power manager command to the callback\n"
+        "  open PATH | close FD                  user-side descriptors of the board's /dev nodes\n"
+        "  ioctl FD CMD [ARG]                    CMD: name or hex number; ARG: u8:V | u32:V |\n"
+        "                                        bytes:HEX | out:N | null | bad (pointers), val:V\n"
+        "  read FD N | write FD HEX              plain read and write\n"
+        "  mmio r8|r32 ADDR | mmio w8|w32 ADDR V board-side register access\n"
+        "  irq spdif STATUS                      S/PDIF receiver interrupt with that status byte\n"
+        "  cable 0|1                             unplug or plug the sink\n"
+        "  log                                   kernel log lines since the last log\n"
+        "  dump PATH                             the board's state as JSON\n"
+        "  sink                                  what the display receives now, and the findings\n"
+        "\n"
+        "command names of ioctl (/dev/hdmi's, then those of the I2C buses and /dev/fb0):\n";
+    constexpr size_t kWidth = 80;
+    std::string row = " ";
+    const auto add = [&](const char* name) {
+        if (row.size() + 1 + std::strlen(name) > kWidth) {
+            text += row + '\n';
+            row = " ";
+        }
+        row += std::string(" ") + name;
+    };
+    for (const HdmiCommand& command : kHdmiCommands)
+        add(command.name);
+    for (const DeviceCommand& command : kDeviceCommands)
+        add(command.name);
+    return text + row + '\n';
+}
+
+void BoardConsole::run_lines(std::istream& in)
+{
+    std::vector<char> line(kMaxLineBytes + 1);  // the line and the end getline puts after it
+    for (unsigned long number = 1;; ++number) {
+        in.getline(line.data(), static_cast<std::streamsize>(line.size()));
+        if (in.fail() && !in.eof()) {
+            // The line's first kMaxLineBytes were taken and it goes on: the
+            // rest is passed over, never held.
+            in.clear();
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            failure("line " + std::to_string(number) + " is longer than " + std::to_string(kMaxLineBytes) +
+                    " bytes");
+            continue;
+        }
+        if (in.fail())
+            return;
+        // What was taken, less the line end where there was one.
+        const size_t length = static_cast<size_t>(in.gcount()) - (in.eof() ? 0 : 1);
+        run(std::string(line.data(), length));
+        if (in.eof())
+            return;
+    }
 }
 
 void BoardConsole::run(const std::string& line)
@@ -95,12 +137,19 @@ void BoardConsole::run(const std::string& line)
     auto words = split(line);
     if (words.empty() || words[0][0] == '#')
         return;
+    if (echo_)
+        out_ << "> " << line << '\n';
     try {
         dispatch(words);
     } catch (const ConsoleError& error) {
-        out_ << "error: " << error.what() << '\n';
-        failed_ = true;
+        failure(error.what());
     }
+}
+
+void BoardConsole::failure(const std::string& why)
+{
+    out_ << "error: " << why << '\n';
+    failed_ = true;
 }
 
 void BoardConsole::dispatch(const std::vector<std::string>& words)
@@ -169,8 +218,10 @@ void BoardConsole::open(const std::vector<std::string>& words)
     if (path.rfind(kDeviceDirectory, 0) != 0)
         throw ConsoleError("not a board device: " + path);
     int fd = board_.open_device(path.c_str(), O_RDWR);
-    if (fd >= 0)
+    if (fd >= 0) {
+        opened_.insert(fd);
         last_fd_ = fd;
+    }
     system_result(fd);
 }
 
@@ -179,6 +230,8 @@ void BoardConsole::close(const std::vector<std::string>& words)
     expect_words(words, 2, "close FD");
     int fd = descriptor(words[1]);
     int answer = sys::close(fd);
+    // The descriptor is gone even when its close reports an error.
+    opened_.erase(fd);
     if (fd == last_fd_)
         last_fd_ = -1;
     system_result(answer);
@@ -229,12 +282,12 @@ void BoardConsole::ioctl(const std::vector<std::string>& words)
             throw ConsoleError("ARG is u8:V, u32:V, val:V, bytes:HEX, out:N, null or bad: " + argument);
         }
     }
-    // The driver copies the size the command number encodes, whatever the
+    // The device copies the size of the command's record, whatever the
     // caller gave: the memory behind the argument has at least that, the
     // bytes past what was given zero.
     const size_t given = buffer.size();
     if (in_memory) {
-        buffer.resize(std::max<size_t>(given, hdmi_ioc::size_of(cmd)));
+        buffer.resize(std::max<size_t>(given, argument_size(cmd)));
         arg = reinterpret_cast<uintptr_t>(buffer.data());
     }
     system_result(sys::ioctl(fd, cmd, arg));
@@ -335,7 +388,10 @@ int BoardConsole::descriptor(const std::string& word) const
             throw ConsoleError("no descriptor is open");
         return last_fd_;
     }
-    return static_cast<int>(number(word, 0x7FFFFFFF));
+    const int fd = static_cast<int>(number(word, 0x7FFFFFFF));
+    if (opened_.count(fd) == 0)
+        throw ConsoleError("not a descriptor the console opened: " + word);
+    return fd;
 }
 
 void BoardConsole::result(long value) { out_ << "= " << value << '\n'; }

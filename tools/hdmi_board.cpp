@@ -15,6 +15,8 @@ int main(int argc, char** argv)
                  std::string(tools::BoardConsole::help())};
     std::string script;
     app.add_option("script", script, "file of commands (default: standard input)")->check(CLI::ExistingFile);
+    bool echo = false;
+    app.add_flag("-v,--verbose", echo, "print each command, after \"> \", before its answer");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -28,8 +30,7 @@ int main(int argc, char** argv)
         file.open(script);
     std::istream& in = script.empty() ? std::cin : file;
 
-    tools::BoardConsole console(sim::Board::current(), std::cout);
-    for (std::string line; std::getline(in, line);)
-        console.run(line);
+    tools::BoardConsole console(sim::Board::current(), std::cout, echo);
+    console.run_lines(in);
     return console.any_failed() ? 1 : 0;
 }
