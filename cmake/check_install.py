@@ -51,7 +51,8 @@ def expected_files(options):
             release = re.search(rb"vermagic=([^ \0]+)", f.read()).group(1).decode()
         board.append("lib/modules/%s/extra/kestrix.ko" % release)
     host = ["bin/edidinfo", "bin/hdmi-board", "bin/measure-run", "bin/guest-run",
-            "share/man/man1/edidinfo.1.gz", "share/man/man1/hdmi-board.1.gz", "share/man/man1/guest-run.1.gz"]
+            "share/man/man1/edidinfo.1.gz", "share/man/man1/hdmi-board.1.gz", "share/man/man1/guest-run.1.gz",
+            "share/man/man1/measure-run.1.gz"]
     host += [private_dir() + "/" + name
              for name in ("libhdmisim.so", "kestrix.so", "orvexa3", "run-guest", "edid-binary")]
     host += ["share/hdmi-output/edid/" + name for name in edid_samples]

@@ -48,10 +48,13 @@ def item_lines(lines):
 
 
 def help_options(help_text):
+    """The options of the lines that begin with one ("  -h,--help  ...",
+    "  -h, --help  ...", "  --dump FILE  ..."), up to their text."""
     options = set()
     for line in help_text.splitlines():
         if re.match(r"^ +-", line):
-            options.update(line.split()[0].split(","))
+            head = re.split(r"\s{2,}", line.strip())[0]
+            options.update(re.findall(r"(?<![\w-])--?[A-Za-z][\w-]*", head))
     return options
 
 

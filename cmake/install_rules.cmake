@@ -59,12 +59,17 @@ else()
 
   # measure-run, with its default program the installed orvexa3.
   hdmi_install_tool(${PROJECT_SOURCE_DIR}/tools/measure-run
-    "DEFAULT_PROGRAM = \"../build/host/app/orvexa3\"" "DEFAULT_PROGRAM = \"${bin_to_private}/orvexa3\"")
+    "DEFAULT_PROGRAM = \"../build/host/app/orvexa3\"" "DEFAULT_PROGRAM = \"${bin_to_private}/orvexa3\""
+    [=[VERSION = re.search(r"^project\(\S+ VERSION ([\d.]+)", open(os.path.join(HERE, "../CMakeLists.txt")).read(), re.M)[1]]=]
+    "VERSION = \"${PROJECT_VERSION}\"")
   # guest-run, with the installed boot scripts and the installed guest.
+  hdmi_add_manual_page(${PROJECT_SOURCE_DIR}/tools/measure-run.1.scd host)
   hdmi_install_relative_path(bin_to_guest ${CMAKE_INSTALL_BINDIR} ${HDMI_INSTALL_GUEST_DIR})
   hdmi_install_tool(${PROJECT_SOURCE_DIR}/tools/guest-run
     "helpers=$here/../guest" "helpers=$here/${bin_to_private}"
-    "default_guest=\${HDMI_GUEST_BUILD:-$here/../build/guest}/guest/image" "default_guest=$here/${bin_to_guest}")
+    "default_guest=\${HDMI_GUEST_BUILD:-$here/../build/guest}/guest/image" "default_guest=$here/${bin_to_guest}"
+    [[version=$(sed -n 's/^project([^ ]* VERSION \([^ )]*\).*/\1/p' "$here/../CMakeLists.txt")]]
+    "version=${PROJECT_VERSION}")
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/guest/run-guest ${PROJECT_SOURCE_DIR}/guest/edid-binary
           DESTINATION ${HDMI_INSTALL_PRIVATE_DIR} COMPONENT host)
   hdmi_add_manual_page(${PROJECT_SOURCE_DIR}/tools/guest-run.1.scd host)

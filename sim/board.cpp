@@ -19,6 +19,7 @@
 #include "lcd_controller.h"
 #include "misc_file.h"
 #include "module_object.h"
+#include "modules/hdmi/commands.h"
 #include "modules/hdmi/regs-hdmi.h"
 #include "phy_bus.h"
 #include "register_map.h"
@@ -674,8 +675,13 @@ nlohmann::json Board::dump() const
     out["operations"] = operation_faults_->counts();
 
     json commands = json::array();
-    for (const auto& command : hdmi_commands())
-        commands.push_back({{"cmd", hex32(command.cmd)}, {"result", command.result}});
+    for (const auto& command : hdmi_commands()) {
+        json entry = {{"cmd", hex32(command.cmd)}, {"result", command.result}};
+        // The driver's name of a number it answers.
+        if (const auto* known = hdmi_command(command.cmd))
+            entry["name"] = known->name;
+        commands.push_back(entry);
+    }
     out["hdmi_commands"] = commands;
 
     out["open_devices"] = open_devices();

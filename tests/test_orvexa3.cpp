@@ -388,8 +388,9 @@ TEST_F(Orvexa3, AStartTheDeviceRefusesEndsTheRunStoppedAndClosedWithoutAReport)
     nlohmann::json board = dump();
     const auto& sent = board["hdmi_commands"];
     ASSERT_GE(sent.size(), 2u);
-    EXPECT_EQ(sent[sent.size() - 2], (nlohmann::json{{"cmd", "0x00006800"}, {"result", -EFAULT}}));
-    EXPECT_EQ(sent.back(), (nlohmann::json{{"cmd", "0x00006801"}, {"result", 0}}));
+    EXPECT_EQ(sent[sent.size() - 2],
+              (nlohmann::json{{"cmd", "0x00006800"}, {"name", "HDMI_IOC_START"}, {"result", -EFAULT}}));
+    EXPECT_EQ(sent.back(), (nlohmann::json{{"cmd", "0x00006801"}, {"name", "HDMI_IOC_STOP"}, {"result", 0}}));
     EXPECT_THAT(board["open_devices"], Not(::testing::Contains("/dev/hdmi")));
 }
 

@@ -634,7 +634,8 @@ TEST(BoardDump, WritesTheKernelsRecordsAsJson)
     }
     std::ifstream file(path);
     auto dump = nlohmann::json::parse(file);
-    EXPECT_EQ(dump["hdmi_commands"][0], (nlohmann::json{{"cmd", "0x8004681f"}, {"result", 0}}));
+    EXPECT_EQ(dump["hdmi_commands"][0],
+              (nlohmann::json{{"cmd", "0x8004681f"}, {"name", "HDMI_IOC_GET_POWERSTATUS"}, {"result", 0}}));
     EXPECT_EQ(dump["hdmi_commands"][1], (nlohmann::json{{"cmd", "0x40016800"}, {"result", -22}}));
     EXPECT_THAT(dump["kernel_log"][0].get<std::string>(), HasSubstr("<6>HDMI Driver ver. 1.2.1"));
     EXPECT_EQ(dump["registers"]["0xf0404018"], 0);  // power bit cleared at boot

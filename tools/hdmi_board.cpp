@@ -13,6 +13,7 @@ int main(int argc, char** argv)
 {
     CLI::App app{"The simulated board's console: runs board commands one a line.\n\n" +
                  std::string(tools::BoardConsole::help())};
+    app.set_version_flag("--version", "hdmi-board " HDMI_OUTPUT_VERSION, "print the version and exit");
     std::string script;
     app.add_option("script", script, "file of commands (default: standard input)")->check(CLI::ExistingFile);
     bool echo = false;

@@ -121,6 +121,7 @@ int main(int argc, char** argv)
     bool json = false;
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     unsigned jobs = cores > 0 ? static_cast<unsigned>(cores) : 1;
+    app.set_version_flag("--version", "edidinfo " HDMI_OUTPUT_VERSION, "print the version and exit");
     app.add_option("FILE", files, "EDID file (with --sweep: files or folders of them)")->required();
     auto* modes_flag = app.add_flag(
         "--modes", modes,
