@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,6 +121,25 @@ TEST_F(Hdmid, OnceBringsTheTelevisionUpFromOneReadOfItsEdid)
     EXPECT_EQ(sink["avi"]["vic"], 16);
     EXPECT_EQ(sink["audio"]["sample_rate_hz"], 48000);
     EXPECT_THAT(sink["findings"], IsEmpty());
+}
+
+// The samples, real displays' EDIDs among them: each comes up, and what it
+// receives has no error finding (a timing a display lists but its own
+// range excludes is its EDID contradicting itself, a warning).
+TEST_F(Hdmid, EverySampleDisplayComesUpWithoutAnError)
+{
+    size_t displays = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kSamples)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".hex") && !name.ends_with(".bin"))
+            continue;
+        ++displays;
+        const auto result = run({"--once"}, {{"HDMI_SIM_EDID", entry.path().string()}});
+        EXPECT_EQ(result.exit_status, 0) << name << ": " << result.out;
+        for (const auto& finding : dump()["sink"]["findings"])
+            EXPECT_NE(finding["severity"], "error") << name << ": " << finding["text"];
+    }
+    EXPECT_GE(displays, 8u);
 }
 
 TEST_F(Hdmid, AnEdidFileStandsInForTheBus)
