@@ -41,7 +41,6 @@ int gWakeFds[2] = {-1, -1};
 
 void Post(char message)
 {
-    // A full pipe holds enough to wake the loop already.
     [[maybe_unused]] ssize_t n = write(gWakeFds[1], &message, 1);
 }
 
@@ -311,7 +310,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "hdmid: standard output: %s\n", strerror(errno));
         return EXIT_FAILURE;
     }
-    if (pipe2(gWakeFds, O_CLOEXEC) != 0 || !InstallSignals())
+    // A handler or the watcher never blocks on a full pipe: what is in it
+    // wakes the loop already.
+    if (pipe2(gWakeFds, O_CLOEXEC) != 0 || fcntl(gWakeFds[1], F_SETFL, O_NONBLOCK) != 0 || !InstallSignals())
         return Fail(s, "start", strerror(errno));
 
     if (!HDMIOpen())

@@ -136,7 +136,8 @@ TEST_F(Hdmid, EverySampleDisplayComesUpWithoutAnError)
         ++displays;
         const auto result = run({"--once"}, {{"HDMI_SIM_EDID", entry.path().string()}});
         EXPECT_EQ(result.exit_status, 0) << name << ": " << result.out;
-        for (const auto& finding : dump()["sink"]["findings"])
+        const nlohmann::json board = dump();
+        for (const auto& finding : board["sink"]["findings"])
             EXPECT_NE(finding["severity"], "error") << name << ": " << finding["text"];
     }
     EXPECT_GE(displays, 8u);
