@@ -178,16 +178,17 @@ def check_host_tools(stage):
         fail("measure-run: the run does not read the installed default sink: DDC reads %s, then %s" %
              (from_television, from_monitor))
 
-    # guest-run boots the installed guest, which this tree lacks (the guest
-    # build installs it): it must say so, and name the installed folder.
+    # guest-run boots the installed guest of the board's kernel by default,
+    # which this tree lacks (the guest builds install it): it must say so,
+    # and name the installed folder.
     guest_run = os.path.join(bin_dir, "guest-run")
-    guest = os.path.join(stage, PREFIX, "share", "hdmi-output", "guest")
+    guest = os.path.join(stage, PREFIX, "share", "hdmi-output", "guest", "2.6.28")
     help_text = run([guest_run, "--help"], env=env)
-    if help_text.returncode != 0 or "(default: %s)" % guest not in help_text.stdout:
+    if help_text.returncode != 0 or "guest: %s)" % guest not in help_text.stdout:
         fail("guest-run --help: status %d, the default guest is not %s:\n%s" %
              (help_text.returncode, guest, help_text.stdout))
     no_guest = run([guest_run, "orvexa3"], env=env)
-    if no_guest.returncode != 2 or ("no guest to boot in %s: zImage versatile-pb.dtb initramfs.cpio.gz missing" %
+    if no_guest.returncode != 2 or ("no guest to boot in %s: zImage machine initramfs.cpio.gz missing" %
                                     guest) not in no_guest.stderr:
         fail("guest-run without a guest: status %d, and no message naming what is missing in %s:\n%s" %
              (no_guest.returncode, guest, no_guest.stderr))

@@ -67,7 +67,7 @@ else()
   hdmi_install_relative_path(bin_to_guest ${CMAKE_INSTALL_BINDIR} ${HDMI_INSTALL_GUEST_DIR})
   hdmi_install_tool(${PROJECT_SOURCE_DIR}/tools/guest-run
     "helpers=$here/../guest" "helpers=$here/${bin_to_private}"
-    "default_guest=\${HDMI_GUEST_BUILD:-$here/../build/guest}/guest/image" "default_guest=$here/${bin_to_guest}"
+    "echo \"\${HDMI_GUEST_BUILD:-$here/../build/$(build_of \"$1\")}/guest/image\"" "echo \"$here/${bin_to_guest}/$1\""
     [[version=$(sed -n 's/^project([^ ]* VERSION \([^ )]*\).*/\1/p' "$here/../CMakeLists.txt")]]
     "version=${PROJECT_VERSION}")
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/guest/run-guest ${PROJECT_SOURCE_DIR}/guest/edid-binary

@@ -1,7 +1,10 @@
 # Installs the guest component and kestrix.ko into a scratch root with the
 # prefix /usr, as for a workstation and a board, and checks where they go:
-#   cmake -DBUILD=DIR -DSCRATCH=DIR -DKESTRIX_KO=PATH -DKERNEL_TREE_FILE=FILE
-#         -DINSTALL_MODULE=install_kernel_module.cmake -P check-install.cmake
+#   cmake -DBUILD=DIR -DSCRATCH=DIR -DKERNEL=NAME -DIMAGE=DIR -DKESTRIX_KO=PATH
+#         -DKERNEL_TREE_FILE=FILE -DINSTALL_MODULE=install_kernel_module.cmake
+#         -P check-install.cmake
+# The guest goes to share/hdmi-output/guest/KERNEL, beside the other
+# kernels' guests: the files of the build's guest folder IMAGE.
 # The module goes to the folder of the release of the kernel it was built
 # against, the one the guest boots: lib/modules/RELEASE/extra.
 cmake_minimum_required(VERSION 3.25)
@@ -14,11 +17,14 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${SCRATCH}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install ${BUILD} --component guest failed")
 endif()
-foreach(file zImage versatile-pb.dtb initramfs.cpio.gz)
-  if(NOT EXISTS ${prefix}/share/hdmi-output/guest/${file})
-    message(FATAL_ERROR "the guest component has no share/hdmi-output/guest/${file}")
-  endif()
-endforeach()
+file(GLOB built RELATIVE ${IMAGE} ${IMAGE}/*)
+file(GLOB installed RELATIVE ${prefix} ${prefix}/*/*/*/*/*)
+list(TRANSFORM built PREPEND share/hdmi-output/guest/${KERNEL}/)
+list(SORT built)
+list(SORT installed)
+if(NOT installed STREQUAL built OR NOT "share/hdmi-output/guest/${KERNEL}/initramfs.cpio.gz" IN_LIST built)
+  message(FATAL_ERROR "the guest component installed ${installed}, not the guest ${built}")
+endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -Dkestrix_ko=${KESTRIX_KO} -DCMAKE_INSTALL_PREFIX=${prefix}
                         -P ${INSTALL_MODULE}
