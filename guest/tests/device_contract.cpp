@@ -6,6 +6,7 @@
 //   guest-test NAME: ok | guest-test NAME: FAIL what
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/klog.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,9 +18,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "guest/tests/guest_report.h"
 #include "modules/hdmi/hdmi.h"
@@ -31,6 +34,10 @@ using guest_test::report;
 namespace {
 
 const char* const kDevice = "/dev/hdmi";
+// The kernel's own record of the misc device, which comes and goes with its
+// registration on every kernel, where the node in /dev may stay (a static
+// /dev on kernels without devtmpfs).
+const char* const kDeviceNumbers = "/sys/class/misc/hdmi/dev";
 const char* const kModule = "/lib/modules/kestrix.ko";
 const char* const kRegisters = "/sys/kernel/debug/kestrix/registers";
 const char* const kSpdifInterrupt = "/sys/kernel/debug/kestrix/spdif_interrupt";
@@ -84,15 +91,34 @@ uint32_t power_status(int fd)
     return status;
 }
 
+std::string file_text(const char* path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Present: the kernel lists the device as 10:240 and its node is that
+// character device. Gone: the kernel lists it no more, and opening the node
+// fails (ENOENT where the node went with it, ENODEV where it stays).
 void check_device_node(const std::string& name, bool present)
 {
-    struct stat st {};
-    int error = ::stat(kDevice, &st) == 0 ? 0 : errno;
+    bool listed = ::access(kDeviceNumbers, F_OK) == 0;
     if (!present) {
-        report(name, error == ENOENT ? "" : std::string(kDevice) + " still there: " + errno_text(error));
+        int fd = ::open(kDevice, O_RDWR);
+        int error = fd < 0 ? errno : 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (listed)
+            report(name, std::string(kDeviceNumbers) + " still there");
+        else
+            report(name, error == ENOENT || error == ENODEV ? "" : std::string(kDevice) + " opens: " + errno_text(error));
         return;
     }
-    if (error)
+    struct stat st {};
+    int error = ::stat(kDevice, &st) == 0 ? 0 : errno;
+    if (!listed || file_text(kDeviceNumbers) != "10:240\n")
+        report(name, std::string(kDeviceNumbers) + " does not read 10:240");
+    else if (error)
         report(name, std::string(kDevice) + ": " + errno_text(error));
     else if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != kMiscMajor || minor(st.st_rdev) != kHdmiMinor)
         report(name, "not the misc character device 10, 240");
@@ -194,21 +220,23 @@ long hdmi_interrupts()
     return -1;
 }
 
-// The level of the last kernel log record holding text, or -1. Records of
-// /dev/kmsg read "LEVEL,SEQUENCE,TIME,FLAGS;TEXT", non-printing bytes escaped.
+// The level of the last kernel log line holding text, or -1. The kernel's
+// log buffer, as syslog(2) reads it on every kernel, holds lines of
+// "<LEVEL>[TIME] TEXT" (the time where the kernel prints it).
 int kernel_log_level(const std::string& text)
 {
-    int fd = ::open("/dev/kmsg", O_RDONLY | O_NONBLOCK);
-    char record[1024];
+    // syslog(2)'s actions: read the whole buffer, the buffer's size.
+    constexpr int kReadAll = 3;
+    constexpr int kSizeBuffer = 10;
+    int size = ::klogctl(kSizeBuffer, nullptr, 0);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 1 << 17);
+    int length = ::klogctl(kReadAll, buffer.data(), static_cast<int>(buffer.size()));
+    std::istringstream log(std::string(buffer.data(), length > 0 ? static_cast<size_t>(length) : 0));
+    std::string line;
     int level = -1;
-    ssize_t n;
-    while ((n = ::read(fd, record, sizeof record)) > 0 || (n < 0 && errno == EPIPE)) {
-        std::string line(record, n > 0 ? static_cast<size_t>(n) : 0);
-        size_t text_at = line.find(';');
-        if (text_at != std::string::npos && line.find(text, text_at) != std::string::npos)
-            level = std::atoi(line.c_str()) & 7;
-    }
-    ::close(fd);
+    while (std::getline(log, line))
+        if (line.size() > 3 && line[0] == '<' && line[2] == '>' && line.find(text) != std::string::npos)
+            level = line[1] - '0';
     return level;
 }
 
@@ -221,7 +249,7 @@ void check_spdif_interrupt()
     set_register(TX_IRQ_STATUS, TX_IRQ_STATUS_SPDIF);
     std::ofstream(kSpdifInterrupt) << "1\n";
     std::string failure;
-    int level = kernel_log_level("<HDMISPDIF>\\xe5Not Correct SPDIF CODING TYPE");
+    int level = kernel_log_level("<HDMISPDIF>\xe5Not Correct SPDIF CODING TYPE");
     if (before < 0 || hdmi_interrupts() != before + 1)
         failure = "the interrupt core counted " + std::to_string(hdmi_interrupts() - before) + " interrupts";
     else if (level != 6)
@@ -233,12 +261,14 @@ void check_spdif_interrupt()
 
 int unload() { return ::syscall(SYS_delete_module, "kestrix", O_NONBLOCK) == 0 ? 0 : errno; }
 
+// init_module(2), which every kernel has (finit_module came with 3.8).
 int load()
 {
-    int fd = ::open(kModule, O_RDONLY | O_CLOEXEC);
-    int error = ::syscall(SYS_finit_module, fd, "", 0) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
+    std::ifstream file(kModule, std::ios::binary);
+    std::vector<char> image(std::istreambuf_iterator<char>(file), {});
+    if (image.empty())
+        return ENOENT;
+    return ::syscall(SYS_init_module, image.data(), image.size(), "") == 0 ? 0 : errno;
 }
 
 void check_reload(int fd)
