@@ -1,0 +1,15 @@
+# For the checks that read the guest's serial log: the text between a line
+# BEGIN and the next END, in OUT.
+#   include(serial-log.cmake)  serial_log_section("${log}" BEGIN END OUT)
+function(serial_log_section log begin end out)
+  string(FIND "${log}" "${begin}\n" start)
+  string(FIND "${log}" "${end}" stop)
+  if(start LESS 0 OR stop LESS start)
+    message(FATAL_ERROR "the guest did not report '${begin}' .. '${end}'")
+  endif()
+  string(LENGTH "${begin}\n" skip)
+  math(EXPR start "${start} + ${skip}")
+  math(EXPR length "${stop} - ${start}")
+  string(SUBSTRING "${log}" ${start} ${length} text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
