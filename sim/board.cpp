@@ -14,6 +14,7 @@
 #include "board_files.h"
 #include "ddc_bus.h"
 #include "edid_file.h"
+#include "ending_signals.h"
 #include "framebuffer.h"
 #include "hotplug_line.h"
 #include "lcd_controller.h"
@@ -65,8 +66,18 @@ std::unique_ptr<Board>& environment_board()
 // status.
 constexpr int kBoardFailureStatus = 2;
 
+// A signal that ends the process by its default action: the dump first,
+// the output as the signal found it, while no command of the driver runs.
+void dump_before_ending_signal()
+{
+    Board& board = *environment_board();
+    std::lock_guard lock(board.big_kernel_lock());
+    board.write_exit_dump();
+}
+
 void drop_environment_board(int status, void*)
 {
+    stop_running_before_ending_signals();
     bool dumped = environment_board()->write_exit_dump();
     environment_board().reset();
     if (!dumped && status == 0) {
@@ -218,6 +229,7 @@ Board& Board::current()
             std::_Exit(kBoardFailureStatus);
         }
         on_exit(drop_environment_board, nullptr);
+        run_before_ending_signals(dump_before_ending_signal);
     });
     return *g_current.load();
 }

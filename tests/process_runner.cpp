@@ -139,6 +139,7 @@ ProcessResult Process::finish()
     waitpid(pid_, &status, 0);
     pid_ = -1;
     result_.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result_.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result_;
 }
 

@@ -14,6 +14,7 @@ namespace test {
 
 struct ProcessResult {
     int exit_status = -1;  // -1 when it did not exit normally
+    int signal = 0;        // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };

@@ -1,8 +1,10 @@
 // orvexa3 run as a process on a board from the environment: its standard
 // output, its exit status, and what it sent, from the board's dump.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -336,6 +338,37 @@ TEST_F(Orvexa3, SigintDuringTheWaitEndsTheRunWithinAStepOfTheWait)
     // One 100 ms step and the stop; generous for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - sent_at, 2s);
     EXPECT_EQ(result.exit_status, 0);
+}
+
+// SIGTERM, SIGHUP and SIGQUIT end the run where it is, without its stop, as
+// on the board: the board's dump still records the run, the output running
+// as the signal found it, and the process ends by that signal.
+TEST_F(Orvexa3, AnEndingSignalLeavesTheDumpOfTheRunningOutputAndEndsTheProcessByThatSignal)
+{
+    // SIGQUIT's core would be of no use.
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    const rlimit no_core{0, core.rlim_max};
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        unlink(dump_path_.c_str());
+        test::Process process(ORVEXA3_PATH, {"hdmi", "0"}, board());
+        ASSERT_TRUE(process.wait_for_output(audio_report(I2S_PORT) + "\n", 20s));
+        process.signal(sig);
+        auto result = process.finish();
+        EXPECT_EQ(result.signal, sig);
+        EXPECT_THAT(result.out, Not(HasSubstr("sighandler")));
+        ASSERT_EQ(access(dump_path_.c_str(), R_OK), 0) << "no dump";
+        auto all = commands();
+        ASSERT_FALSE(all.empty());
+        // The report's last query, and no stop after it.
+        EXPECT_EQ(all.back(), HDMI_IOC_GET_AUDIOPACKETTYPE) << std::hex << all.back();
+        nlohmann::json d = dump();
+        EXPECT_EQ(d["registers"]["0xf0255000"].get<int>() & 1, 1);  // the output enabled
+        EXPECT_EQ(d["reload"]["left_registered"], nlohmann::json::array());
+    }
+    setrlimit(RLIMIT_CORE, &core);
 }
 
 // ---- failures ----
