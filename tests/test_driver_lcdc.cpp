@@ -2,6 +2,7 @@
 // resume, the timing command and the output format set by start.
 #include <gmock/gmock.h>
 
+#include "case_name.h"
 #include "driver_fixture.h"
 #include "modules/hdmi/hdmi.h"
 #include "modules/hdmi/regs-hdmi.h"
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Selection,
                                            SelectCase{"TimingOnLcdc1", 1, HDMI_IOC_SET_LCDCTIMING},
                                            SelectCase{"StartOnLcdc0", 0, HDMI_IOC_START},
                                            SelectCase{"StartOnLcdc1", 1, HDMI_IOC_START}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST_F(Lcdc, TheSelectBitIsReadAtEveryCommand)
 {
@@ -230,7 +231,7 @@ TEST_P(Pause, ARunningControllerIsStoppedWaitedForAndRestarted)
 INSTANTIATE_TEST_SUITE_P(Commands, Pause,
                          ::testing::Values(PauseCase{"Timing", HDMI_IOC_SET_LCDCTIMING},
                                            PauseCase{"Start", HDMI_IOC_START}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 class Stuck : public Lcdc, public ::testing::WithParamInterface<PauseCase> {
 protected:
@@ -264,11 +265,12 @@ TEST_P(Stuck, WaitingStopsWhenTheControllerIsEnabledAgainMeanwhile)
 INSTANTIATE_TEST_SUITE_P(Commands, Stuck,
                          ::testing::Values(PauseCase{"Timing", HDMI_IOC_SET_LCDCTIMING},
                                            PauseCase{"Start", HDMI_IOC_START}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---- the timing record's fields ----
 
 struct WidthCase {
+    const char* name;
     uint32_t dp;
     uint32_t width;
     bool lctrl_dp;  // LCTRL bit 9
@@ -289,8 +291,9 @@ TEST_P(DisplayWidth, OnlyDpOfExactlyOneHalvesTheWidthWhileBit9TakesItsBit0)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayWidth,
-                         ::testing::Values(WidthCase{0, 1440, false}, WidthCase{1, 720, true},
-                                           WidthCase{2, 1440, false}, WidthCase{3, 1440, true}));
+                         ::testing::Values(WidthCase{"Dp0", 0, 1440, false}, WidthCase{"Dp1", 1, 720, true},
+                                           WidthCase{"Dp2", 2, 1440, false}, WidthCase{"Dp3", 3, 1440, true}),
+                         test::CaseName());
 
 struct LayerCase {
     const char* name;
@@ -329,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayerCase{"Ni1OnLcdc0ClearsLayer0Only", 0, 1, 0x80000005, 0x00000005},
                       LayerCase{"Ni0OnLcdc1SetsAllThree", 1, 0, 0x00000005, 0x80000005},
                       LayerCase{"Ni2OnLcdc1ClearsAllThree", 1, 2, 0x80000005, 0x00000005}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 struct ClockCase {
     const char* name;
@@ -362,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockCase{"Lcdc1StopsTheClockFirst", 1, 0xFFFFFFFF,
                                 {0xEFFFFFFF, 0xE0FFF000, 0xECFFF000, 0xFCFFF000}},
                       ClockCase{"Lcdc0FromNothing", 0, 0x00000000, {0x00000000, 0x0C000000, 0x1C000000}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // ---- output format at start ----
 
@@ -388,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputFormat,
                          ::testing::Values(FormatCase{"Rgb", HDMI_CS_RGB, 0x000C1001},
                                            FormatCase{"Ycbcr444", HDMI_CS_YCBCR444, 0x00081401},
                                            FormatCase{"Ycbcr422", HDMI_CS_YCBCR422, 0x00081401}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---- arguments that cannot be copied ----
 

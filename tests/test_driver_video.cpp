@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "case_name.h"
 #include "driver_fixture.h"
 #include "modules/hdmi/hdmi.h"
 #include "modules/hdmi/regs-hdmi.h"
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourSpaceCase{"RgbAfter444", HDMI_CS_YCBCR444, 0, 0, false, 0b00, HDMI_CS_RGB},
                       ColourSpaceCase{"Value3IsRefusedLeavingRgbInTheRegisters", HDMI_CS_YCBCR422, 3, -EFAULT,
                                       false, 0b00, HDMI_CS_YCBCR422}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST_F(Video, ColourSpaceClearsTheAviFieldBeforeSettingIt)
 {
@@ -93,6 +94,7 @@ TEST_F(Video, ColourSpaceClearsTheAviFieldBeforeSettingIt)
 }
 
 struct ColourDepthCase {
+    const char* name;
     int32_t depth;
     uint8_t gcp_code;
     uint8_t deep_colour;
@@ -109,8 +111,10 @@ TEST_P(ColourDepth, WritesTheGcpCodeThenTheDeepColourMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColourDepth,
-                         ::testing::Values(ColourDepthCase{HDMI_CD_36, 6, 2}, ColourDepthCase{HDMI_CD_30, 5, 1},
-                                           ColourDepthCase{HDMI_CD_24, 4, 0}));
+                         ::testing::Values(ColourDepthCase{"Bits36", HDMI_CD_36, 6, 2},
+                                           ColourDepthCase{"Bits30", HDMI_CD_30, 5, 1},
+                                           ColourDepthCase{"Bits24", HDMI_CD_24, 4, 0}),
+                         test::CaseName());
 
 TEST_F(Video, ColourDepth3IsRefusedWithNothingWrittenAndTheRecordKept)
 {
@@ -122,6 +126,7 @@ TEST_F(Video, ColourDepth3IsRefusedWithNothingWrittenAndTheRecordKept)
 }
 
 struct ModeCase {
+    const char* name;
     int32_t mode;
     std::vector<RegWrite> writes;
 };
@@ -137,9 +142,10 @@ TEST_P(Mode, SelectsSignallingAndRecordsAnyValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Mode,
-                         ::testing::Values(ModeCase{DVI, {{0xF0255040, 1}, {0xF0255008, 0x22}}},
-                                           ModeCase{HDMI, {{0xF0255040, 2}, {0xF0255008, 0x00}}},
-                                           ModeCase{5, {}}));
+                         ::testing::Values(ModeCase{"Dvi", DVI, {{0xF0255040, 1}, {0xF0255008, 0x22}}},
+                                           ModeCase{"Hdmi", HDMI, {{0xF0255040, 2}, {0xF0255008, 0x00}}},
+                                           ModeCase{"Value5WritesNothing", 5, {}}),
+                         test::CaseName());
 
 // ---- aspect ratio, timing generator, video identification code ----
 
@@ -190,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AspectCase{"FourThree", HDMI_PIXEL_RATIO_4_3, 0, 0x18, 2, HDMI_PIXEL_RATIO_4_3},
                       AspectCase{"RefusedLeavesNoAspectAndTheWideCode", 2, -EFAULT, 0x08, 3,
                                  HDMI_PIXEL_RATIO_4_3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST_F(Video, InterlacedVideoModeWritesEveryImageByteInOrder)
 {
@@ -244,6 +250,7 @@ TEST_F(Video, ProgressiveModeWritesTheFixedSecondFieldValuesWhateverTheRecordHol
 }
 
 struct RepetitionCase {
+    const char* name;
     uint8_t repetition;
     uint8_t pixel_control;  // from 0x62: bit 1 and the range bits set
     uint8_t avi_byte5;
@@ -263,12 +270,14 @@ TEST_P(Repetition, AnyNonZeroFactorIsSentAsOneRepeat)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Repetition,
-                         ::testing::Values(RepetitionCase{0, 0x60, 0}, RepetitionCase{1, 0x63, 1},
-                                           RepetitionCase{3, 0x63, 1}));
+                         ::testing::Values(RepetitionCase{"None", 0, 0x60, 0}, RepetitionCase{"Once", 1, 0x63, 1},
+                                           RepetitionCase{"ThreeTimes", 3, 0x63, 1}),
+                         test::CaseName());
 
 // ---- range, blue screen, AV mute, format ----
 
 struct PixelLimitCase {
+    const char* name;
     int32_t limit;
     int result;
     uint8_t pixel_control;  // from 0xFF
@@ -291,10 +300,11 @@ TEST_P(PixelLimitSetting, WritesTheTransmitterRangeThenAviByte3)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PixelLimitSetting,
-                         ::testing::Values(PixelLimitCase{HDMI_FULL_RANGE, 0, 0x9F, 0xFB, 0},
-                                           PixelLimitCase{HDMI_RGB_LIMIT_RANGE, 0, 0xBF, 0xF7, 1},
-                                           PixelLimitCase{HDMI_YCBCR_LIMIT_RANGE, 0, 0xDF, 0xF7, 2},
-                                           PixelLimitCase{3, -EFAULT, 0x9F, 0xF3, 2}));
+                         ::testing::Values(PixelLimitCase{"Full", HDMI_FULL_RANGE, 0, 0x9F, 0xFB, 0},
+                                           PixelLimitCase{"RgbLimited", HDMI_RGB_LIMIT_RANGE, 0, 0xBF, 0xF7, 1},
+                                           PixelLimitCase{"YcbcrLimited", HDMI_YCBCR_LIMIT_RANGE, 0, 0xDF, 0xF7, 2},
+                                           PixelLimitCase{"Value3IsRefused", 3, -EFAULT, 0x9F, 0xF3, 2}),
+                         test::CaseName());
 
 TEST_F(Video, PixelLimitIsZeroBeforeAnyIsSet) { EXPECT_EQ(get_u32(HDMI_IOC_GET_PIXELLIMIT), 0u); }
 
@@ -330,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AvMuteCase{"DviWritesNothing", DVI, 1, {}},
                       AvMuteCase{"HdmiSet", HDMI, 7, {{0xF02551D0, 0x01}, {0xF02551C0, 0x0E}}},
                       AvMuteCase{"HdmiClear", HDMI, 0, {{0xF02551D0, 0x10}, {0xF02551C0, 0x0E}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST_F(Video, VideoFormatIsRecordedWithoutTouchingARegister)
 {
@@ -400,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChecksumCase{"LevelShift2", {}, {1, 0, 0, 0x13, 2}, 0x6F, 0x4D},
         ChecksumCase{"LastDataBytes", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
                      0x6E, 0x70}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // ---- start ----
 
@@ -444,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0xF02555C4, 2}, {0xF0255310, 0x6F}, {0xF0255300, 2}, {0xF0255000, 0x05}}},
         StartCase{"HdmiDeepColourSendsTheGcp", HDMI, 0x00, 0, HDMI_CD_36,
                   {{0xF02555C4, 2}, {0xF0255310, 0x6F}, {0xF0255300, 2}, {0xF02551C0, 0x0E}, {0xF0255000, 0x01}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST_F(Video, RunStatusFollowsStartAndStop)
 {

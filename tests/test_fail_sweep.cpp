@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "case_name.h"
 #include "modules/hdmi/audio.h"
 #include "modules/hdmi/hdmi.h"
 #include "process_runner.h"
@@ -251,6 +252,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Sweep{"Dvi0OnDviMonitor", {"dvi", "0"}, "dvi-monitor.hex"},
                       Sweep{"Hdmi13SpdifOnDviMonitor", {"hdmi", "13", "spdif"}, "dvi-monitor.hex"},
                       Sweep{"AutoAutoOnDviMonitor", {"auto", "auto"}, "dvi-monitor.hex"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "case_name.h"
 #include "lib/hdmi/libhdmi.h"
 #include "library_fixture.h"
 #include "modules/hdmi/regs-hdmi.h"
@@ -116,6 +117,7 @@ TEST_F(VideoTest, An576i50ModeIsPreparedAs480p60ThenProgrammedForItself)
 }
 
 struct PreparationCase {
+    const char* name;
     VideoFormat resolution;
     size_t lcdc_commands;
     std::vector<std::string> images;  // at HDMI_CD_30, in the order written
@@ -138,12 +140,13 @@ TEST_P(Preparation, OnlyFourInterlacedFormatsArePreparedForAProgressiveOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Preparation,
-    ::testing::Values(PreparationCase{v1920x1080i_60Hz, 2, {PHY_14850_30, PHY_7425_30}},
-                      PreparationCase{v1920x1080i_50Hz, 2, {PHY_14850_30, PHY_7425_30}},
-                      PreparationCase{v720x480i_60Hz, 2, {PHY_2702_30, PHY_2702_30}},
-                      PreparationCase{v720x576i_50Hz, 2, {PHY_2702_30, PHY_2700_30}},
-                      PreparationCase{v1920x1080i_120Hz, 1, {PHY_14850_30}},
-                      PreparationCase{v1920x1080p_60Hz, 1, {PHY_14850_30}}));
+    ::testing::Values(PreparationCase{"Interlaced1080At60", v1920x1080i_60Hz, 2, {PHY_14850_30, PHY_7425_30}},
+                      PreparationCase{"Interlaced1080At50", v1920x1080i_50Hz, 2, {PHY_14850_30, PHY_7425_30}},
+                      PreparationCase{"Interlaced480At60", v720x480i_60Hz, 2, {PHY_2702_30, PHY_2702_30}},
+                      PreparationCase{"Interlaced576At50", v720x576i_50Hz, 2, {PHY_2702_30, PHY_2700_30}},
+                      PreparationCase{"Interlaced1080At120", v1920x1080i_120Hz, 1, {PHY_14850_30}},
+                      PreparationCase{"Progressive1080At60", v1920x1080p_60Hz, 1, {PHY_14850_30}}),
+    test::CaseName());
 
 TEST_F(VideoTest, The1080iFormatsArePreparedWithThe1080p60Timing)
 {
@@ -198,6 +201,7 @@ TEST_F(VideoTest, EveryFormatIsProgrammedWithItsCeaTimingAndAPixelClockThePhyKno
 }
 
 struct LimitCase {
+    const char* name;
     VideoFormat resolution;
     ColorSpace space;
     PixelLimit limit;
@@ -218,11 +222,13 @@ TEST_P(PixelLimits, TheRangeFollowsTheColourSpaceAndWhether640x480IsAsked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PixelLimits,
-                         ::testing::Values(LimitCase{v640x480p_60Hz, HDMI_CS_RGB, HDMI_FULL_RANGE},
-                                           LimitCase{v720x480p_60Hz, HDMI_CS_RGB, HDMI_RGB_LIMIT_RANGE},
-                                           LimitCase{v720x480p_60Hz, HDMI_CS_YCBCR444, HDMI_YCBCR_LIMIT_RANGE},
-                                           LimitCase{v640x480p_60Hz, HDMI_CS_YCBCR444, HDMI_YCBCR_LIMIT_RANGE},
-                                           LimitCase{v1920x1080p_60Hz, HDMI_CS_YCBCR422, HDMI_YCBCR_LIMIT_RANGE}));
+                         ::testing::Values(
+                             LimitCase{"Rgb640x480", v640x480p_60Hz, HDMI_CS_RGB, HDMI_FULL_RANGE},
+                             LimitCase{"Rgb720x480", v720x480p_60Hz, HDMI_CS_RGB, HDMI_RGB_LIMIT_RANGE},
+                             LimitCase{"Ycbcr444At720x480", v720x480p_60Hz, HDMI_CS_YCBCR444, HDMI_YCBCR_LIMIT_RANGE},
+                             LimitCase{"Ycbcr444At640x480", v640x480p_60Hz, HDMI_CS_YCBCR444, HDMI_YCBCR_LIMIT_RANGE},
+                             LimitCase{"Ycbcr422At1080p", v1920x1080p_60Hz, HDMI_CS_YCBCR422, HDMI_YCBCR_LIMIT_RANGE}),
+                         test::CaseName());
 
 TEST_F(VideoTest, ARefusedPixelLimitSaysSoAndLeavesThePhyAlone)
 {

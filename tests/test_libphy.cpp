@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include "case_name.h"
 #include "lib/hdmi/libiic.h"
 #include "lib/hdmi/libphy.h"
 #include "library_fixture.h"
@@ -63,6 +64,7 @@ TEST_F(PhyConfig, ClearsRegister28ThenWritesTheImageAndDumpsBothWrites)
 }
 
 struct ImageCase {
+    const char* name;
     uint32_t pixelClock;
     ColorDepth depth;
     std::string image;
@@ -84,18 +86,19 @@ TEST_P(PhyImages, EachClockAndDepthLoadsItsOwnImage)
 INSTANTIATE_TEST_SUITE_P(
     Rows, PhyImages,
     ::testing::Values(
-        ImageCase{2520, HDMI_CD_24,
+        ImageCase{"Clock2520At24Bits", 2520, HDMI_CD_24,
                   "85 88 20 50 00 0C 00 06 D8 C2 A4 46 08 0A BB 84 03 82 55 E0 00 0C 03 23 38 38 40 88 7C 09 13 06 00 54 24 96 6D 02 00 80"},
-        ImageCase{2702, HDMI_CD_30,
+        ImageCase{"Clock2702At30Bits", 2702, HDMI_CD_30,
                   "85 88 00 A0 34 07 0D 0B D8 C2 A4 56 28 4D E3 84 03 82 55 E0 00 1C 04 23 4B 38 40 88 7C 09 13 06 00 54 FE 95 51 02 00 80"},
-        ImageCase{14850, HDMI_CD_36,
+        ImageCase{"Clock14850At36Bits", 14850, HDMI_CD_36,
                   "85 88 00 A0 2C 07 00 02 D8 C2 A4 16 D8 5B 22 84 03 82 55 E0 00 10 02 23 3E 38 40 88 7C 09 13 06 00 54 5C 14 63 02 00 80"},
-        ImageCase{10810, HDMI_CD_24,
+        ImageCase{"Clock10810At24Bits", 10810, HDMI_CD_24,
                   "85 88 00 A0 34 07 0D 03 D8 C2 A4 46 28 4D E3 84 03 82 55 E0 00 14 03 23 3C 38 40 88 7C 09 13 06 00 54 7F 14 66 02 00 80"},
-        ImageCase{7200, HDMI_CD_30,
+        ImageCase{"Clock7200At30Bits", 7200, HDMI_CD_30,
                   "85 88 00 A0 30 0B 00 02 D8 C2 A4 16 D8 5B 82 84 03 82 55 E0 00 04 01 23 32 38 40 88 7C 09 13 06 00 54 BF D4 7A 02 00 80"},
-        ImageCase{16200, HDMI_CD_36,
-                  "85 88 00 10 00 06 00 00 D8 C2 A4 16 D8 5B F2 83 03 82 55 E0 00 10 02 A3 43 38 40 88 7C 09 13 06 00 54 54 D4 5A 02 00 80"}));
+        ImageCase{"Clock16200At36Bits", 16200, HDMI_CD_36,
+                  "85 88 00 10 00 06 00 00 D8 C2 A4 16 D8 5B F2 83 03 82 55 E0 00 10 02 A3 43 38 40 88 7C 09 13 06 00 54 54 D4 5A 02 00 80"}),
+    test::CaseName());
 
 TEST_F(PhyConfig, AClockOrDepthWithoutAnImageIsRefusedSilentlyWithoutTouchingTheBus)
 {

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include "case_name.h"
 #include "edid_builder.h"
 #include "modules/hdmi/audio.h"
 #include "modules/hdmi/hdmi.h"
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentError{"UpperCaseModeWord", {"HDMI", "4"}, "wrong param: video.mode", false},
                       ArgumentError{"UnknownAudioInputInDvi", {"dvi", "4", "foo"}, "wrong param: audio.inputPort", true},
                       ArgumentError{"ShortAudioInputWord", {"hdmi", "4", "i2"}, "wrong param: audio.inputPort", true}),
-    [](const auto& info) { return info.param.name; });
+    test::CaseName());
 
 struct IndexReading {
     std::string name;
@@ -199,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Orvexa3IndexReading,
                                            IndexReading{"TrailingLettersIgnored", "7x", 7},
                                            IndexReading{"LeadingBlankSkipped", " 12", 12},
                                            IndexReading{"PlusSignTaken", "+3", 3}, IndexReading{"LastEntry", "14", 14}),
-                         [](const auto& info) { return info.param.name; });
+                         test::CaseName());
 
 // ---- whole runs ----
 
@@ -406,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"AudioModeRefused", {{"HDMI_SIM_FAULTS", "hdmi-refuse=0x40046100"}}, {"hdmi", "4"}, "fail to set audio mode!!\n", false},
         Failure{"CloseFails", {{"HDMI_SIM_FAULTS", "hdmi-close-fail"}}, {"hdmi", "4"},
                 "sighandler\nfail to close hdmi!!\n", true}),
-    [](const auto& info) { return info.param.name; });
+    test::CaseName());
 
 TEST_F(Orvexa3, AStartTheDeviceRefusesEndsTheRunStoppedAndClosedWithoutAReport)
 {

@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include "case_name.h"
 #include "driver_fixture.h"
 #include "edid_builder.h"
 #include "lib/hdmi/libhdmi.h"
@@ -481,7 +482,7 @@ TEST_P(SinkCheck, FindsTheBrokenRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, SinkCheck, ::testing::ValuesIn(kViolations),
-                         [](const ::testing::TestParamInfo<Violation>& info) { return info.param.name; });
+                         test::CaseName());
 
 // ---- the range limits: the output's choice, or the display's own contradiction ----
 
@@ -547,7 +548,7 @@ TEST_P(RangeCheck, IsAnErrorOnlyWhereTheDisplayDoesNotListTheTiming)
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, RangeCheck, ::testing::ValuesIn(kRangeCases),
-                         [](const ::testing::TestParamInfo<RangeCase>& info) { return info.param.name; });
+                         test::CaseName());
 
 // Basic audio is 2-channel L-PCM at 32, 44.1 and 48 kHz beside whatever
 // the short audio descriptors declare: 2-channel 44.1 kHz L-PCM is taken.
@@ -577,7 +578,7 @@ TEST_P(BasicAudio, DeclaresTwoChannelLpcmAt44k1)
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, BasicAudio, ::testing::ValuesIn(kBasicAudioCases),
-                         [](const ::testing::TestParamInfo<AudioCase>& info) { return info.param.name; });
+                         test::CaseName());
 
 // ---- the standard's timings ----
 

@@ -3,6 +3,7 @@
 // the HDMI vendor-specific data block.
 #include <gmock/gmock.h>
 
+#include "case_name.h"
 #include "edid_builder.h"
 #include "lib/edid/libedid.h"
 #include "output_capture.h"
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"Edid14VerticalBoth", 4, 0x03, 305, 315, 30, 80},
                       RangeCase{"Edid14VerticalReservedPattern", 4, 0x01, 50, 60, 30, 80},
                       RangeCase{"Edid14HorizontalBoth", 4, 0x0C, 50, 60, 285, 335}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(SinkCapabilities, ACeaExtensionBeforeRevision3HasNoDataBlocks)
 {
@@ -123,6 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CollectionCase{"ABlockAtTheOffsetIsNotOne", 100, 100, false},
                       CollectionCase{"AnOffsetPastTheBlockEndsTheBlocksAtItsEnd", 200, 119, true},
                       CollectionCase{"OffsetZeroHasNoBlocks", 0, 4, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 }  // namespace
