@@ -43,8 +43,9 @@ def run(command, **kwargs):
 
 def expected_files(options):
     edid_samples = sorted(os.listdir(os.path.join(options.source, "data", "edid")))
-    board = ["bin/orvexa3", "bin/hdmid", "include/hdmi.h", "include/audio.h", "include/ioctl_encoding.h",
-             "share/man/man1/orvexa3.1.gz", "share/man/man1/hdmid.1.gz"]
+    board = ["bin/orvexa3", "bin/hdmid", "include/kestrix/hdmi.h", "include/kestrix/audio.h",
+             "include/kestrix/ioctl_encoding.h", "share/man/man1/orvexa3.1.gz", "share/man/man1/hdmid.1.gz"]
+    board += package_files("board")
     if options.kestrix_ko:
         # The module folder of the release the module was built for.
         with open(options.kestrix_ko, "rb") as f:
@@ -52,11 +53,18 @@ def expected_files(options):
         board.append("lib/modules/%s/extra/kestrix.ko" % release)
     host = ["bin/edidinfo", "bin/hdmi-board", "bin/measure-run", "bin/guest-run",
             "share/man/man1/edidinfo.1.gz", "share/man/man1/hdmi-board.1.gz", "share/man/man1/guest-run.1.gz",
-            "share/man/man1/measure-run.1.gz"]
+            "share/man/man1/measure-run.1.gz", "share/man/man1/orvexa3.1.gz"] + package_files("host")
     host += [private_dir() + "/" + name
              for name in ("libhdmisim.so", "kestrix.so", "orvexa3", "run-guest", "edid-binary")]
     host += ["share/hdmi-output/edid/" + name for name in edid_samples]
     return {"board": {PREFIX + "/" + f for f in board}, "host": {PREFIX + "/" + f for f in host}}
+
+
+def package_files(component):
+    """What every package carries: its copyright file, changelog and lintian overrides."""
+    package = "hdmi-output-" + component
+    return ["share/doc/%s/copyright" % package, "share/doc/%s/changelog.Debian.gz" % package,
+            "share/lintian/overrides/" + package]
 
 
 def private_dir():
@@ -116,9 +124,9 @@ def check_board_program(path):
 def check_headers(include_dir):
     result = run([options.cxx, "-std=c++20", "-fsyntax-only", "-Wall", "-Wextra", "-Werror",
                   "-I", include_dir, "-x", "c++", "-"],
-                 input="#include <hdmi.h>\n#include <audio.h>\n")
+                 input="#include <kestrix/hdmi.h>\n#include <kestrix/audio.h>\n")
     if result.returncode != 0:
-        fail("headers: hdmi.h and audio.h do not compile from the installed include directory:\n" +
+        fail("headers: kestrix/hdmi.h and kestrix/audio.h do not compile from the installed include directory:\n" +
              result.stderr)
 
 

@@ -65,33 +65,28 @@ def page_options(lines):
     return options
 
 
+def help_list(help_text, heading):
+    """The lines of the help's list that follows the line beginning with
+    heading, up to a blank line."""
+    lines = help_text.splitlines()
+    start = next((i + 1 for i, line in enumerate(lines) if line.startswith(heading)), len(lines))
+    end = next((i for i in range(start, len(lines)) if not lines[i].strip()), len(lines))
+    return lines[start:end]
+
+
 def help_commands(help_text):
     """The first word of each command of the list that follows 'commands'."""
     commands = set()
-    in_list = False
-    for line in help_text.splitlines():
-        if line.startswith("commands"):
-            in_list = True
-        elif in_list and not line.strip():
-            break
-        elif in_list and re.match(r"^  [a-z]", line):
+    for line in help_list(help_text, "commands"):
+        if re.match(r"^  [a-z]", line):
             synopsis = re.split(r"\s{2,}", line.strip())[0]
             commands.update(part.split()[0] for part in synopsis.split(" | "))
     return commands
 
 
 def help_command_names(help_text):
-    """The names of the list that follows 'command names', to its end."""
-    names = set()
-    in_list = False
-    for line in help_text.splitlines():
-        if line.startswith("command names"):
-            in_list = True
-        elif in_list and not line.startswith("  "):
-            break
-        elif in_list:
-            names.update(line.split())
-    return names
+    """The names of the list that follows 'command names'."""
+    return {name for line in help_list(help_text, "command names") for name in line.split()}
 
 
 def page_command_names(lines):

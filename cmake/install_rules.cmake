@@ -14,9 +14,10 @@ if(CMAKE_CROSSCOMPILING)
   install(TARGETS orvexa3_board hdmid_board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT board)
   hdmi_add_manual_page(${PROJECT_SOURCE_DIR}/app/orvexa3.1.scd board)
   hdmi_add_manual_page(${PROJECT_SOURCE_DIR}/app/hdmid.1.scd board)
-  # hdmi.h includes ioctl_encoding.h: the three are the shared interface.
+  # hdmi.h includes ioctl_encoding.h: the three are the shared interface,
+  # in a folder of the driver's name (#include <kestrix/hdmi.h>).
   install(FILES modules/hdmi/hdmi.h modules/hdmi/audio.h modules/hdmi/ioctl_encoding.h
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT board)
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrix COMPONENT board)
 
   # The real-kernel module is built by Kbuild against a kernel tree, apart
   # from this build.
@@ -34,6 +35,8 @@ else()
   install(TARGETS edidinfo hdmi-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
   hdmi_add_manual_page(${PROJECT_SOURCE_DIR}/tools/edidinfo/edidinfo.1.scd host)
   hdmi_add_manual_page(${PROJECT_SOURCE_DIR}/tools/hdmi-board.1.scd host)
+  # The tools' pages refer to it, and the host runs its own orvexa3.
+  hdmi_add_manual_page(${PROJECT_SOURCE_DIR}/app/orvexa3.1.scd host)
   install(TARGETS hdmisim kestrix orvexa3
           LIBRARY DESTINATION ${HDMI_INSTALL_PRIVATE_DIR} COMPONENT host
           RUNTIME DESTINATION ${HDMI_INSTALL_PRIVATE_DIR} COMPONENT host)

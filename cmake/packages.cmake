@@ -6,7 +6,9 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hdmi-output)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "HDMI output stack developers <hdmi-output@example.invalid>")
+set(HDMI_PACKAGE_MAINTAINER "HDMI output stack developers <hdmi-output@example.invalid>" CACHE STRING
+    "the packages' maintainer, as NAME <ADDRESS>: their Maintainer field and changelog")
+set(CPACK_PACKAGE_CONTACT "${HDMI_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -41,5 +43,29 @@ else()
       "and guest-run, which runs a program in an emulated ARMv6 Linux machine\n"
       "with the kestrix kernel module loaded (the guest, from a guest build).")
 endif()
+
+# What every Debian package carries in /usr/share/doc/PACKAGE: the
+# machine-readable copyright file (the project GPL-2.0-only, the real
+# displays' EDIDs CC BY 4.0) and the changelog; and the lintian overrides,
+# each with its reason, of what lintian reports and is intended.
+if(CMAKE_CROSSCOMPILING)
+  set(hdmi_package_component board)
+else()
+  set(hdmi_package_component host)
+endif()
+set(hdmi_package hdmi-output-${hdmi_package_component})
+set(hdmi_changelog ${PROJECT_BINARY_DIR}/packaging/changelog.Debian)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/changelog.in ${hdmi_changelog} @ONLY)
+add_custom_command(OUTPUT ${hdmi_changelog}.gz
+  COMMAND gzip -9nkf ${hdmi_changelog}
+  DEPENDS ${hdmi_changelog}
+  COMMENT "Package changelog"
+  VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${hdmi_changelog}.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/packaging/copyright ${hdmi_changelog}.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${hdmi_package} COMPONENT ${hdmi_package_component})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/packaging/${hdmi_package}.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${hdmi_package}
+        COMPONENT ${hdmi_package_component})
 
 include(CPack)
