@@ -137,10 +137,12 @@ std::unique_ptr<DeviceFile> DdcBus::open()
 
 void DdcBus::replace_memory(std::span<const uint8_t> edid)
 {
-    std::lock_guard lock(mutex_);
-    memory_->replace(edid);
-    segment_ = 0;
-    reads_.clear();
+    bus_.between_transfers([&] {
+        std::lock_guard lock(mutex_);
+        memory_->replace(edid);
+        segment_ = 0;
+        reads_.clear();
+    });
 }
 
 std::vector<DdcRead> DdcBus::reads() const

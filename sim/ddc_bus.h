@@ -40,7 +40,7 @@ public:
 
     // Another display's memory in place of this one's, as the display is
     // found at power-on: the segment pointer at 0, the memory's offset at 0,
-    // no reads yet. Not while a transfer runs.
+    // no reads yet. A transfer running meanwhile ends first.
     void replace_memory(std::span<const uint8_t> edid);
 
     // Every read from the EDID memory, in order: where it began and the

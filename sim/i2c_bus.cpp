@@ -67,6 +67,12 @@ void I2cBus::stop()
     stop_locked();
 }
 
+void I2cBus::between_transfers(const std::function<void()>& change)
+{
+    std::lock_guard lock(mutex_);
+    change();
+}
+
 void I2cBus::stop_locked()
 {
     for (auto& [addr, target] : targets_)

@@ -67,6 +67,9 @@ public:
     int transfer(std::span<I2cMessage> messages, bool hold = false);
     // A stop condition on its own, ending a transfer that was held.
     void stop();
+    // Runs change with no transfer running, as a device on the bus is
+    // replaced by another between two of them.
+    void between_transfers(const std::function<void()>& change);
 
 private:
     // One message; `refused`: its address goes unacknowledged whoever is there.
