@@ -133,16 +133,23 @@ void SinkAnalyser::change_display(std::span<const uint8_t> edid)
     std::lock_guard lock(mutex_);
     edid_.assign(edid.begin(), edid.end());
     sink_.reset();
-    last_start_.reset();
+    started_to_this_display_ = false;
 }
 
-const SinkCapabilities& SinkAnalyser::sink() const
+std::shared_ptr<const SinkCapabilities> SinkAnalyser::sink_locked() const
+{
+    if (!sink_)
+        sink_ = std::make_shared<const SinkCapabilities>(read_sink_capabilities(edid_));
+    return sink_;
+}
+
+std::shared_ptr<const SinkCapabilities> SinkAnalyser::current_sink() const
 {
     std::lock_guard lock(mutex_);
-    if (!sink_)
-        sink_ = read_sink_capabilities(edid_);
-    return *sink_;
+    return sink_locked();
 }
+
+const SinkCapabilities& SinkAnalyser::sink() const { return *current_sink(); }
 
 void SinkAnalyser::output_written(uint32_t before, uint32_t after)
 {
@@ -151,33 +158,51 @@ void SinkAnalyser::output_written(uint32_t before, uint32_t after)
         return;
     LinkStream link = link_now(board_);
     std::lock_guard lock(mutex_);
-    last_start_ = std::move(link);
+    starts_.push_back({std::move(link), sink_locked()});
+    started_to_this_display_ = true;
 }
 
-SinkAnalysis SinkAnalyser::now() const
+SinkAnalysis SinkAnalyser::checked(const Start& start)
 {
-    SinkAnalysis analysis{link_now(board_), {}};
-    analysis.findings = check_link(analysis.link, sink());
-    return analysis;
+    return SinkAnalysis{start.link, check_link(start.link, *start.sink)};
 }
+
+SinkAnalysis SinkAnalyser::now() const { return checked({link_now(board_), current_sink()}); }
 
 std::optional<SinkAnalysis> SinkAnalyser::at_last_start() const
 {
-    std::optional<LinkStream> link;
+    std::optional<Start> last;
     {
         std::lock_guard lock(mutex_);
-        link = last_start_;
+        if (started_to_this_display_)
+            last = starts_.back();
     }
-    if (!link)
+    if (!last)
         return std::nullopt;
-    std::vector<Finding> findings = check_link(*link, sink());
-    return SinkAnalysis{std::move(*link), std::move(findings)};
+    return checked(*last);
+}
+
+std::vector<SinkAnalysis> SinkAnalyser::starts() const
+{
+    std::vector<Start> starts;
+    {
+        std::lock_guard lock(mutex_);
+        starts = starts_;
+    }
+    std::vector<SinkAnalysis> analyses;
+    for (const Start& start : starts)
+        analyses.push_back(checked(start));
+    return analyses;
 }
 
 void SinkAnalyser::dump(nlohmann::json& out) const
 {
     std::optional<SinkAnalysis> started = at_last_start();
     out["sink"] = sink_json(started ? *started : now());
+    nlohmann::json starts = nlohmann::json::array();
+    for (const SinkAnalysis& start : this->starts())
+        starts.push_back(sink_json(start));
+    out["starts"] = starts;
 }
 
 std::string sink_report(const SinkAnalysis& analysis)

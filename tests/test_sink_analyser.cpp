@@ -150,6 +150,34 @@ TEST_F(SinkAnalysis, TheDumpKeepsTheAnalysisOfTheLastStart)
     EXPECT_EQ(sink["findings"][0]["severity"], "error");
 }
 
+// One run, two displays: each start is checked against the display it went to.
+TEST_F(SinkAnalysis, TheDumpKeepsEveryStartWithItsDisplay)
+{
+    boot();
+    start();
+    Display dvi;
+    dvi.hdmi = false;
+    {
+        test::OutputCapture quiet;
+        ASSERT_EQ(HDMIStop(), 1);
+        board().change_sink(edid_of(dvi));
+        ASSERT_EQ(HDMIStart(), 1);
+    }
+    nlohmann::json dump = board().dump();
+    ASSERT_EQ(dump["starts"].size(), 2u);
+    EXPECT_EQ(dump["starts"][0]["findings"], nlohmann::json::array());
+    ASSERT_EQ(dump["starts"][1]["findings"].size(), 1u);
+    EXPECT_THAT(dump["starts"][1]["findings"][0]["text"].get<std::string>(), HasSubstr("a DVI display"));
+    EXPECT_EQ(dump["sink"], dump["starts"][1]);
+
+    // A display that has received nothing is shown as it is now.
+    board().change_sink(edid_of(Display{}));
+    dump = board().dump();
+    EXPECT_EQ(dump["starts"].size(), 2u);
+    EXPECT_EQ(dump["sink"]["findings"], nlohmann::json::array());
+    EXPECT_NE(dump["sink"], dump["starts"][1]);
+}
+
 TEST_F(SinkAnalysis, ABoardThatAnalysesNoStartShowsTheLinkOfTheMoment)
 {
     sim::BoardConfig config = test::test_config();
