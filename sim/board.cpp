@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "board_control.h"
 #include "board_files.h"
 #include "ddc_bus.h"
 #include "edid_file.h"
@@ -167,6 +168,7 @@ void Board::shut_down()
     // The dump shows the board as the program left it: on the board the
     // module stays loaded after a program ends. The operations counted are
     // the program's.
+    finish_control();
     operation_faults_->disarm();
     if (booted_)
         write_exit_dump();
@@ -184,6 +186,7 @@ void Board::clear()
         rmmod();
     booted_ = false;
     exit_dump_done_ = false;
+    control_.reset();
     // The models first: they hold on to the register space.
     sink_analyser_.reset();
     phy_bus_.reset();
@@ -272,7 +275,15 @@ void Board::boot()
         stpwrinfo info{};
         power_command(DEVICE_HDMI, PWR_CMD_ON, &info);
     }
+    if (!config_.control_path.empty())
+        control_ = std::make_unique<BoardControl>(*this, config_.control_path);
     booted_ = true;
+}
+
+void Board::finish_control()
+{
+    if (control_)
+        control_->finish();
 }
 
 nlohmann::json Board::reload()
@@ -740,6 +751,7 @@ void Board::write_dump(const std::string& path, const nlohmann::json& dump)
 
 bool Board::write_exit_dump()
 {
+    finish_control();
     if (config_.dump_path.empty() || exit_dump_done_)
         return true;
     exit_dump_done_ = true;

@@ -32,6 +32,7 @@
 
 namespace sim {
 
+class BoardControl;
 class DdcBus;
 class Framebuffer;
 class HotplugLine;
@@ -85,7 +86,8 @@ public:
     // power-on: the DDC bus is its (unread, the segment pointer at 0), and
     // so is the sink's side of the link. A board that has done nothing since
     // its boot but read its display's EDID is then what a boot with this
-    // display gives, less the operations counted. Not while a transfer runs.
+    // display gives, less the operations counted. From any thread: a DDC
+    // transfer running meanwhile ends first.
     void change_sink(std::span<const uint8_t> edid);
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -209,8 +211,11 @@ private:
     // Builds the board's parts from config_ and boots: loads kestrix and
     // lets the power manager power it up.
     void boot();
-    // What the destructor does: the dump, rmmod, the descriptors closed.
+    // What the destructor does: the control's last commands, the dump,
+    // rmmod, the descriptors closed.
     void shut_down();
+    // Carries out what the control file holds and stops reading it.
+    void finish_control();
     // Drops everything a boot made, back to a board not yet booted.
     void clear();
 
@@ -223,6 +228,8 @@ private:
     std::unique_ptr<SpdifReceiver> spdif_receiver_;
     std::unique_ptr<DdcBus> ddc_;
     std::unique_ptr<SinkAnalyser> sink_analyser_;
+    // Started last at boot, as it acts on every part above.
+    std::unique_ptr<BoardControl> control_;
 
     bool module_loaded_ = false;
     bool exit_dump_done_ = false;

@@ -141,6 +141,7 @@ BoardConfig BoardConfig::from_environment()
         throw ConfigError("HDMI_SIM_POWER must be on or off, not '" + power + "'");
 
     config.dump_path = env("HDMI_SIM_DUMP");
+    config.control_path = env("HDMI_SIM_CONTROL");
     return config;
 }
 

@@ -1,6 +1,6 @@
 // What the simulated board is made of, read from the environment
 // (HDMI_SIM_EDID, HDMI_SIM_CABLE, HDMI_SIM_FAULTS, HDMI_SIM_LCDC,
-// HDMI_SIM_POWER, HDMI_SIM_DUMP) or set directly by tests.
+// HDMI_SIM_POWER, HDMI_SIM_DUMP, HDMI_SIM_CONTROL) or set directly by tests.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,8 @@ struct BoardConfig {
     int lcdc = 0;             // the LCD controller that feeds the transmitter
     bool power_on_boot = true;
     std::string dump_path;    // empty: no dump at exit
+    // Commands that drive the board while the program runs (board_control.h); empty: none.
+    std::string control_path;
     // false: the driver's delays are counted but not waited for, for a
     // caller that drives the board as fast as it can (a fuzzer).
     bool wait_delays = true;

@@ -1,6 +1,8 @@
 // What the default sink receives when orvexa3 brings each of its modes up,
 // as the board's dump reports it under "sink".
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -12,6 +14,9 @@
 
 #ifndef ORVEXA3_PATH
 #error "the build gives the path of orvexa3"
+#endif
+#ifndef EDID_SAMPLES_DIR
+#error "the build gives the directory of the sample EDIDs"
 #endif
 
 using namespace std::chrono_literals;
@@ -66,6 +71,39 @@ TEST_F(Orvexa3Sink, TheDumpDescribesThePixelRepeatedInterlacedMode)
                       "text": "The display declares neither VIC 7 nor a detailed timing like it."}]
     })");
     EXPECT_EQ(sink, expected) << sink.dump(2);
+}
+
+// The board driven while orvexa3 runs: once the output is up, the display
+// is replaced and the cable pulled through HDMI_SIM_CONTROL, with a bad
+// line among the commands.
+TEST_F(Orvexa3Sink, AControlFifoChangesTheBoardWhileTheProgramRuns)
+{
+    const std::string control = dump_path_ + ".control";
+    ASSERT_EQ(mkfifo(control.c_str(), 0600), 0);
+    test::Process process(ORVEXA3_PATH, {"auto", "auto"},
+                          {{"HDMI_SIM_DUMP", dump_path_}, {"HDMI_SIM_CONTROL", control}});
+    ASSERT_TRUE(process.wait_for_output("[VideoParms Info.]", 20s)) << "no report";
+    int writer = open(control.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string commands = "sink " EDID_SAMPLES_DIR "/dvi-monitor.hex\nplug\ncable 0\n";
+    ASSERT_EQ(write(writer, commands.data(), commands.size()), ssize_t(commands.size()));
+    close(writer);
+    process.signal(SIGINT);
+    test::ProcessResult result = process.finish();
+    unlink(control.c_str());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_THAT(result.err, ::testing::HasSubstr(control + ": line 2: unknown command 'plug'"));
+    EXPECT_THAT(result.out, ::testing::Not(::testing::HasSubstr("plug")));
+
+    std::ifstream file(dump_path_);
+    nlohmann::json dump = nlohmann::json::parse(file);
+    ASSERT_EQ(dump["starts"].size(), 1u);
+    EXPECT_EQ(dump["starts"][0]["signal"], "HDMI");
+    EXPECT_EQ(dump["starts"][0]["avi"]["vic"], 16);
+    EXPECT_EQ(dump["starts"][0]["findings"], nlohmann::json::array());
+    // The monitor now behind the cable has received nothing, and the cable is out.
+    EXPECT_EQ(dump["sink"]["no_signal"], "no cable");
+    EXPECT_EQ(dump["ddc"]["reads"], nlohmann::json::array());
 }
 
 }  // namespace
