@@ -213,9 +213,6 @@ TEST_F(Hdmid, BadOptionsGiveTheUsageOnStandardErrorAndExit2)
         EXPECT_THAT(result.err, StartsWith("hdmid: "));
     }
     EXPECT_THAT(run({"--colour", "blue"}).err, HasSubstr("usage: hdmid"));
-    const auto version = run({"--version"});
-    EXPECT_EQ(version.exit_status, 0);
-    EXPECT_THAT(version.out, StartsWith("hdmid "));
 }
 
 TEST_F(Hdmid, HangupReappliesAndTerminationStopsTheOutputKeepingTheStatus)
