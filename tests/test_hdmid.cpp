@@ -1,7 +1,9 @@
 // hdmid run as a process on a board from the environment: its events on
 // standard output, its status file, its exit status, and what it sent and
 // read, from the board's dump.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,6 +33,7 @@ namespace {
 const std::string kSamples = EDID_SAMPLES_DIR;
 const std::string kTelevision = kSamples + "/hdmi-tv-1080p.hex";
 const std::string kDviMonitor = kSamples + "/dvi-monitor.hex";
+const std::string kTelevision720p = kSamples + "/hdmi-tv-720p.hex";
 
 std::string hex(uint32_t number)
 {
@@ -240,6 +243,62 @@ TEST_F(Hdmid, HangupReappliesAndTerminationStopsTheOutputKeepingTheStatus)
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(std::stoul(commands.back()["cmd"].get<std::string>(), nullptr, 16), HDMI_IOC_STOP);
     EXPECT_THAT(dump()["open_devices"], IsEmpty());
+}
+
+// The board driven while hdmid runs: a plug, two other displays in turn,
+// an unplug and a plug again, each answered by its event and each start
+// of the output checked by the display it went to.
+TEST_F(Hdmid, FollowsThePlugsAndEveryDisplayConnected)
+{
+    const std::string control = path("control");
+    ASSERT_EQ(mkfifo(control.c_str(), 0600), 0);
+    test::Process process(HDMID_PATH, {}, board({{"HDMI_SIM_CABLE", "0"}, {"HDMI_SIM_CONTROL", control}}));
+    ASSERT_TRUE(process.wait_for_output("no display connected", 20s));
+    const int fd = open(control.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto command = [&](const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    const std::vector<std::string> steps = {"cable 1", "sink " + kDviMonitor, "sink " + kTelevision720p,
+                                            "cable 0\nwait 100\ncable 1"};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        command(steps[i]);
+        ASSERT_TRUE(process.wait_for_output("\"event\":\"up\"", 20s, i + 1)) << steps[i];
+    }
+    close(fd);
+    process.signal(SIGTERM);
+    const auto result = process.finish();
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+
+    std::vector<std::pair<std::string, int>> ups;
+    std::vector<std::string> downs;
+    for (const auto& event : events(result.out)) {
+        if (event["event"] == "up")
+            ups.emplace_back(event["signal"], event["vic"]);
+        else if (event["event"] == "down")
+            downs.push_back(event["reason"]);
+        else
+            ADD_FAILURE() << event;
+    }
+    EXPECT_EQ(ups, (std::vector<std::pair<std::string, int>>{{"HDMI", 16}, {"DVI", 1}, {"HDMI", 4}, {"HDMI", 4}}));
+    ASSERT_GE(downs.size(), 3u);
+    EXPECT_EQ(downs.front(), "no display connected");
+    EXPECT_EQ(downs[downs.size() - 2], "display disconnected");
+    EXPECT_EQ(downs.back(), "stopped by SIGTERM");
+
+    // One fill per plug: the bus keeps the reads of the display connected,
+    // the 720p television, plugged twice, its EDID two blocks.
+    EXPECT_EQ(ddc_bytes_read(), 2 * 256u);
+    const nlohmann::json starts = dump()["starts"];
+    ASSERT_EQ(starts.size(), ups.size()) << starts;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_EQ(starts[i]["signal"], ups[i].first) << i;
+        if (ups[i].first == "HDMI") {
+            EXPECT_EQ(starts[i]["avi"]["vic"], ups[i].second) << i;
+        }
+        EXPECT_THAT(starts[i]["findings"], IsEmpty()) << i;
+    }
 }
 
 }  // namespace
