@@ -254,9 +254,19 @@ void Board::boot()
     framebuffer_ = std::make_unique<Framebuffer>(*this);
     hotplug_ = std::make_unique<HotplugLine>(*this);
     phy_bus_ = std::make_unique<PhyBus>(*this);
-    std::vector<uint8_t> edid = config_.edid ? *config_.edid
-                                : load_edid_file(config_.edid_path.empty() ? default_sink_edid_path()
-                                                                            : config_.edid_path);
+    std::vector<uint8_t> edid;
+    if (config_.edid) {
+        edid = *config_.edid;
+    } else {
+        try {
+            edid = load_edid_file(config_.edid_path.empty() ? default_sink_edid_path() : config_.edid_path);
+        } catch (const EdidReadInterrupted& interrupted) {
+            // The program was asked to stop while the display's EDID was on
+            // its way: the display reads as a blank memory, and the program
+            // goes on to its end as its interrupt path says.
+            std::fprintf(stderr, "simulated board: %s; the display's EDID is blank\n", interrupted.what());
+        }
+    }
     sink_analyser_ = std::make_unique<SinkAnalyser>(*this, edid);
     add_dump_section(sink_analyser_.get());
     ddc_ = std::make_unique<DdcBus>(std::move(edid), config_.faults);

@@ -1,10 +1,13 @@
 #include "edid_file.h"
 
-#include <cctype>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
-#include "board_config.h"
+#include <cerrno>
+#include <cstring>
+
+#include "edid_text.h"
 
 namespace sim {
 namespace {
@@ -16,34 +19,24 @@ constexpr size_t kMaxEdidBytes = kMaxBlocks * kBlockSize;
 // Hex text of the longest EDID, with room for headings and notes: a file
 // beyond this is not an EDID, and reading stops there.
 constexpr size_t kMaxHexTextBytes = 1 << 20;
+constexpr size_t kReadChunk = 65536;
 
+// Text has no NUL and no control character but blanks and line ends, and
+// some ASCII; a byte above 0x7F may be Latin-1 or UTF-8 in a heading. A
+// binary EDID has NUL bytes (its header begins and ends with one); a memory
+// of bytes above 0x7F alone (blank, all 0xFF) is binary too. Nothing is
+// no binary EDID, so it is refused as text.
 bool is_text(const std::string& content)
 {
-    for (unsigned char c : content)
-        if (!std::isprint(c) && !std::isspace(c))
+    bool ascii = false;
+    for (unsigned char c : content) {
+        const bool space = c == ' ' || (c >= '\t' && c <= '\r');
+        if ((c < 0x20 && !space) || c == 0x7F)
             return false;
-    return true;
+        ascii = ascii || c < 0x80;
+    }
+    return ascii || content.empty();
 }
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-bool is_hex(const std::string& word)
-{
-    for (char c : word)
-        if (hex_digit(c) < 0)
-            return false;
-    return true;
-}
-
-bool is_byte_run(const std::string& word) { return is_hex(word) && word.size() % 2 == 0; }
 
 std::string too_long(const std::string& name)
 {
@@ -51,46 +44,35 @@ std::string too_long(const std::string& name)
            " bytes, longer than any EDID";
 }
 
-// A line of hex text is data when most of its words are hex numbers, or
-// when its one word is a run of byte pairs or a hex number too long for a
-// word of a heading; other lines (headings, notes) are ignored. A data line
-// is byte pairs throughout: one that is not (a lost digit, a stray
-// character) would shift every byte after it, so it is refused.
-bool is_data_line(const std::vector<std::string>& words)
-{
-    constexpr size_t kLongestHeadingWord = 8;
-    if (words.size() == 1)
-        return is_byte_run(words[0]) || (is_hex(words[0]) && words[0].size() > kLongestHeadingWord);
-    size_t hex_words = 0;
-    for (const auto& word : words)
-        hex_words += is_hex(word) ? 1 : 0;
-    return 2 * hex_words > words.size();
-}
+// what: "the EDID file PATH" or "standard input".
+std::string cannot_read(const std::string& what, int error) { return "cannot read " + what + ": " + strerror(error); }
 
-void add_hex_line(const std::string& line, size_t number, const std::string& name, std::vector<uint8_t>* bytes)
+// Up to limit bytes of fd, to its end. Every wait is a poll, which a signal
+// cuts short whatever the handler's flags say (a read would be restarted):
+// a program that stops on SIGINT is not held by a pipe nobody writes to.
+std::string read_to_end(int fd, const std::string& what, size_t limit)
 {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    if (!is_data_line(words))
-        return;
-    for (const auto& word : words) {
-        if (!is_byte_run(word))
-            throw ConfigError(name + ": line " + std::to_string(number) + " is hex bytes with a malformed one, \"" +
-                              word + "\": " + line.substr(0, line.find_last_not_of(" \t\r") + 1));
-        for (size_t i = 0; i < word.size(); i += 2)
-            bytes->push_back(static_cast<uint8_t>(hex_digit(word[i]) * 16 + hex_digit(word[i + 1])));
+    std::string content;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, -1) < 0) {
+            if (errno == EINTR)
+                throw EdidReadInterrupted("waiting for " + what + " gave way to a signal");
+            throw ConfigError(cannot_read(what, errno));
+        }
+        const size_t had = content.size();
+        content.resize(std::min(limit, had + kReadChunk));
+        const ssize_t n = read(fd, content.data() + had, content.size() - had);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            content.resize(had);
+            continue;
+        }
+        if (n < 0)
+            throw ConfigError(cannot_read(what, errno));
+        content.resize(had + static_cast<size_t>(n));
+        if (n == 0 || content.size() == limit)
+            return content;
     }
-}
-
-// Up to count more bytes of the stream, appended to content.
-void read_more(std::istream& in, size_t count, std::string* content)
-{
-    size_t had = content->size();
-    content->resize(had + count);
-    in.read(content->data() + had, static_cast<std::streamsize>(count));
-    content->resize(had + static_cast<size_t>(in.gcount()));
 }
 
 }  // namespace
@@ -105,13 +87,10 @@ std::vector<uint8_t> parse_edid_bytes(const std::string& content, const std::str
                               std::to_string(content.size()) + " bytes");
         return {content.begin(), content.end()};
     }
-    std::vector<uint8_t> bytes;
-    std::istringstream lines(content);
-    std::string line;
-    for (size_t number = 1; std::getline(lines, line); ++number)
-        add_hex_line(line, number, name, &bytes);
-    if (bytes.empty())
-        throw ConfigError(name + ": neither a binary EDID nor hex text (no line of hex byte pairs)");
+    if (content.size() > kMaxHexTextBytes)
+        throw ConfigError(name + ": more than " + std::to_string(kMaxHexTextBytes) +
+                          " bytes of hex text, longer than any EDID");
+    std::vector<uint8_t> bytes = parse_edid_text(content, name);
     if (bytes.size() > kMaxEdidBytes)
         throw ConfigError(too_long(name));
     return bytes;
@@ -119,21 +98,26 @@ std::vector<uint8_t> parse_edid_bytes(const std::string& content, const std::str
 
 std::vector<uint8_t> load_edid_file(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw ConfigError("cannot read the EDID file " + path);
-    // Read as a stream (a pipe works as a file does) and never past what an
-    // EDID can be: a byte more than the longest binary one, and for hex text
-    // a byte more than its bound.
+    if (path.empty())
+        throw ConfigError("an empty path names no EDID file");
+    if (path == "-")
+        return parse_edid_bytes(read_to_end(STDIN_FILENO, "standard input", kMaxHexTextBytes + 1), "standard input");
+    // Opened without waiting for a pipe's writer (the wait is read_to_end's),
+    // then read as any file.
+    const std::string what = "the EDID file " + path;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw ConfigError(cannot_read(what, errno));
     std::string content;
-    read_more(file, kMaxEdidBytes + 1, &content);
-    if (content.size() > kMaxEdidBytes && is_text(content))
-        read_more(file, kMaxHexTextBytes + 1 - content.size(), &content);
-    if (content.size() > kMaxHexTextBytes)
-        throw ConfigError(path + ": more than " + std::to_string(kMaxHexTextBytes) +
-                          " bytes of hex text, longer than any EDID");
-    if (file.bad())
-        throw ConfigError("cannot read the EDID file " + path);
+    try {
+        if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) < 0)
+            throw ConfigError(cannot_read(what, errno));
+        content = read_to_end(fd, what, kMaxHexTextBytes + 1);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
     return parse_edid_bytes(content, path);
 }
 

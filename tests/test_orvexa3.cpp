@@ -1,13 +1,16 @@
 // orvexa3 run as a process on a board from the environment: its standard
 // output, its exit status, and what it sent, from the board's dump.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
@@ -370,6 +373,38 @@ TEST_F(Orvexa3, AnEndingSignalLeavesTheDumpOfTheRunningOutputAndEndsTheProcessBy
         EXPECT_EQ(d["reload"]["left_registered"], nlohmann::json::array());
     }
     setrlimit(RLIMIT_CORE, &core);
+}
+
+TEST_F(Orvexa3, AnEdidFromAPipeThatNeverEndsGivesWayToSigint)
+{
+    const std::string pipe = testing::TempDir() + "orvexa3-edid-pipe-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto env = board();
+    env["HDMI_SIM_EDID"] = pipe;
+    test::Process process(ORVEXA3_PATH, {"hdmi", "auto"}, env);
+    // The writer's end, opened once the board holds the reader's, and never written.
+    int writer = -1;
+    for (auto deadline = std::chrono::steady_clock::now() + 20s; writer < 0 && std::chrono::steady_clock::now() < deadline;) {
+        writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(writer, 0);
+    // A signal just before the board's wait begins is the program's alone: another follows.
+    bool ended = false;
+    for (int tries = 0; tries < 5 && !ended; ++tries) {
+        process.signal(SIGINT);
+        ended = process.wait_for_end(2s);
+    }
+    close(writer);
+    unlink(pipe.c_str());
+    ASSERT_TRUE(ended);
+    auto result = process.finish();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_THAT(result.err, HasSubstr("simulated board: waiting for the EDID file " + pipe +
+                                      " gave way to a signal; the display's EDID is blank\n"));
+    EXPECT_THAT(result.out, HasSubstr("sighandler\n"));
+    EXPECT_THAT(result.out, HasSubstr("[EDID_parsing]EDID Read Fail!!!\n"));
+    EXPECT_EQ(commands().back(), HDMI_IOC_STOP);
 }
 
 // ---- failures ----
