@@ -1,8 +1,13 @@
 // edidinfo run as a process on the sample sinks of data/edid and on files
 // it cannot use.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +18,7 @@
 
 #include "edid_builder.h"
 #include "process_runner.h"
+#include "sim/edid_file.h"
 
 #ifndef EDIDINFO_PATH
 #error "the build gives the path of edidinfo"
@@ -49,6 +55,34 @@ test::ProcessResult edidinfo(const std::string& arguments)
 }
 
 std::string sample(const std::string& name) { return std::string(EDID_SAMPLES_DIR) + "/" + name; }
+
+void write_file(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string bytes_text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// What a command prints on standard output.
+std::string output_of(const std::string& command)
+{
+    std::string out;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        out.append(chunk, n);
+    pclose(pipe);
+    return out;
+}
 
 // The mode lines of --modes, in list order, as yes/no.
 std::string mode_answers(const std::string& out)
@@ -131,6 +165,140 @@ TEST(Edidinfo, AFileThatIsNoEdidGivesStatus1AndTheOthersAreStillReported)
     EXPECT_THAT(run.out, HasSubstr("  Manufacturer ID       :KXM\n"));
     unlink(junk.c_str());
     unlink(blank.c_str());
+}
+
+// The real displays' EDIDs, binary, against the text forms people paste of
+// them: edidinfo's own output, edid-decode's, and either on standard input.
+TEST(Edidinfo, ItsOwnOutputAndEdidDecodesAreReadAsTheEdidItself)
+{
+    for (const char* name : {"cea-bad-checksum-18BD0CF23C69.bin", "multi-extension-no-block-map-B52BD6B11E22.bin",
+                             "svd-beyond-18-8CFCD7A8FEE9.bin"}) {
+        SCOPED_TRACE(name);
+        const std::string report = edidinfo(sample(name)).out;
+        ASSERT_THAT(report, HasSubstr("0x00 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0x00"));
+        const std::string own = scratch("own");
+        std::ofstream(own) << report;
+        const std::string decoded = scratch("decoded");
+        std::ofstream(decoded) << output_of("edid-decode " + sample(name));
+        for (const std::string& text : {own, decoded}) {
+            const test::ProcessResult run = edidinfo(text);
+            EXPECT_EQ(run.out, report) << run.err;
+            const int saved = dup(STDIN_FILENO);
+            const int in = open(text.c_str(), O_RDONLY);
+            dup2(in, STDIN_FILENO);
+            close(in);
+            EXPECT_EQ(edidinfo("-").out, report);
+            dup2(saved, STDIN_FILENO);
+            close(saved);
+        }
+        unlink(own.c_str());
+        unlink(decoded.c_str());
+    }
+}
+
+TEST(Edidinfo, WhatIsNoWholeEdidGivesStatus1AndItsCause)
+{
+    const Bytes good = EdidBuilder().bytes();
+    Bytes bad_sum = good;
+    bad_sum[127] = static_cast<uint8_t>(good[127] ^ 0xFF);
+    char sum_text[64];
+    snprintf(sum_text, sizeof sum_text, "the checksum of the base block is 0x%02X; its bytes need 0x%02X",
+             bad_sum[127], good[127]);
+    EdidBuilder with_cea;
+    with_cea.add_cea();
+    const Bytes whole = with_cea.bytes();
+    const Bytes cut(whole.begin(), whole.begin() + 128);
+    const std::pair<Bytes, std::string> cases[] = {
+        {Bytes(256, 0x00), "not an EDID: it begins 00 00 00 00 00 00 00 00, not with the EDID header "
+                           "00 FF FF FF FF FF FF 00"},
+        {bad_sum, std::string("the EDID could not be read: ") + sum_text},
+        {cut, "truncated: the base block announces 1 extension, 256 bytes, and there are 128"},
+    };
+    for (const auto& [bytes, cause] : cases) {
+        const std::string file = scratch("whole");
+        write_file(file, bytes);
+        const test::ProcessResult run = edidinfo(file);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, "edidinfo: " + file + ": " + cause + "\n");
+        unlink(file.c_str());
+    }
+    const test::ProcessResult missing = edidinfo("/nonexistent/edid.bin");
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_EQ(missing.err, "edidinfo: cannot read the EDID file /nonexistent/edid.bin: No such file or directory\n");
+    const test::ProcessResult empty = test::run_process(EDIDINFO_PATH, {""}, {});
+    EXPECT_EQ(empty.exit_status, 1);
+    EXPECT_EQ(empty.err, "edidinfo: an empty path names no EDID file\n");
+    EXPECT_EQ(empty.out, "");
+}
+
+TEST(Edidinfo, OutputWritesTheEdidAsReadInBinary)
+{
+    const std::string out = scratch("output");
+    const test::ProcessResult run = edidinfo("--output " + out + " " + sample("block-map.hex"));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    const Bytes expected = sim::load_edid_file(sample("block-map.hex"));
+    EXPECT_EQ(read_file(out), bytes_text(expected));
+    EXPECT_EQ(expected.size(), 4u * 128);
+    // A sink whose EDID cannot be read leaves nothing written.
+    unlink(out.c_str());
+    const test::ProcessResult failed =
+        test::run_process(EDIDINFO_PATH, {"--output", out, sample("dvi-monitor.hex")}, {{"HDMI_SIM_FAULTS", "ddc-missing"}});
+    EXPECT_EQ(failed.exit_status, 1);
+    EXPECT_THAT(failed.err, HasSubstr("nothing written to " + out));
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(edidinfo("--output " + out + " " + sample("dvi-monitor.hex") + " " + sample("block-map.hex")).exit_status,
+              2);
+    EXPECT_EQ(edidinfo("--output /nonexistent/out.bin " + sample("dvi-monitor.hex")).exit_status, 1);
+}
+
+TEST(Edidinfo, CheckGivesEachNonConformityThenTheVerdict)
+{
+    EdidBuilder unmapped;  // E-EDID 1.3, two extensions, no block map
+    unmapped.add_cea();
+    unmapped.add_cea();
+    EdidBuilder unknown;
+    unknown.add_block({0x33});
+    unknown.add_block({0x70});
+    EdidBuilder wrong_map;
+    wrong_map.add_block({0xF0, 0x02, 0x02});  // maps blocks 2 and 3, and there is only block 2
+    wrong_map.add_cea();
+    const std::pair<Bytes, std::string> cases[] = {
+        {EdidBuilder().bytes(), "The EDID conforms.\n"},
+        {unmapped.bytes(), "error: an E-EDID 1.3 with 2 extensions has a block map in block 1, not a CEA-861 "
+                           "extension.\nThe EDID does not conform: 1 error.\n"},
+        {unknown.bytes(), "error: block 1 has the tag 0x33, which is none of E-EDID's extensions.\n"
+                          "warning: block 2 (DisplayID) is an extension the library does not decode.\n"
+                          "error: an E-EDID 1.3 with 2 extensions has a block map in block 1, not a tag 0x33 "
+                          "extension.\nThe EDID does not conform: 2 errors (1 warning).\n"},
+        {wrong_map.bytes(), "error: the block map of block 1 gives block 3 the tag 0x02, not 0x00.\n"
+                            "The EDID does not conform: 1 error.\n"},
+    };
+    for (const auto& [bytes, verdict] : cases) {
+        const std::string file = scratch("check");
+        write_file(file, bytes);
+        const test::ProcessResult run = edidinfo("--check " + file);
+        EXPECT_EQ(run.out, verdict);
+        EXPECT_EQ(run.exit_status, verdict.starts_with("The EDID conforms") ? 0 : 1);
+        unlink(file.c_str());
+    }
+    const test::ProcessResult cea = edidinfo("--check " + sample("cea-bad-checksum-18BD0CF23C69.bin"));
+    EXPECT_EQ(cea.out, "error: the checksum of block 1 (CEA-861) is 0x00; its bytes need 0x8B.\n"
+                       "The EDID does not conform: 1 error.\n");
+    EXPECT_EQ(cea.exit_status, 1);
+}
+
+TEST(Edidinfo, TheBoardsDumpIsWrittenAndOneThatCannotBeGivesStatus2)
+{
+    const std::string dump = scratch("dump");
+    const test::ProcessResult run =
+        test::run_process(EDIDINFO_PATH, {sample("dvi-monitor.hex")}, {{"HDMI_SIM_DUMP", dump}});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(read_file(dump)).at("ddc").is_object(), true);
+    unlink(dump.c_str());
+    const test::ProcessResult lost =
+        test::run_process(EDIDINFO_PATH, {sample("dvi-monitor.hex")}, {{"HDMI_SIM_DUMP", "/nonexistent/d.json"}});
+    EXPECT_EQ(lost.exit_status, 2);
+    EXPECT_THAT(lost.err, HasSubstr("cannot write the dump to /nonexistent/d.json"));
 }
 
 TEST(Edidinfo, UsageErrorsGiveStatus2AndHelpPrintsTheUsage)
@@ -308,6 +476,95 @@ TEST_F(Sweep, AMissingPathGivesStatus1AndTheRestIsSwept)
     EXPECT_THAT(run.err, HasSubstr(path("no-such") + ": no such file or folder"));
     EXPECT_THAT(run.out, testing::StartsWith(path("e-bare.bin") + ": read, DVI"));
     EXPECT_EQ(edidinfo("--json " + path("e-bare.bin")).exit_status, 2);  // --json needs --sweep
+}
+
+// edidinfo as a user without root's right to read every folder; as that
+// user itself when the suite is not root.
+test::ProcessResult edidinfo_as_nobody(const std::vector<std::string>& args)
+{
+    if (geteuid() != 0)
+        return test::run_process(EDIDINFO_PATH, args, {});
+    std::vector<std::string> all = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", EDIDINFO_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return test::run_process("/usr/bin/setpriv", all, {});
+}
+
+TEST_F(Sweep, AFolderOrFileThatCannotBeReadIsNamedAndTheRestIsSwept)
+{
+    std::filesystem::create_directory(folder_ / "b-more/locked");
+    std::filesystem::copy_file(sample("dvi-monitor.hex"), folder_ / "b-more/locked/hidden.hex");
+    std::filesystem::copy_file(sample("dvi-monitor.hex"), folder_ / "b-more/secret.hex");
+    std::filesystem::copy_file(sample("dvi-monitor.hex"), folder_ / "f-last.hex");
+    chmod(folder_.c_str(), 0755);
+    chmod(path("b-more").c_str(), 0755);
+    chmod(path("b-more/locked").c_str(), 0700);
+    for (const char* name : {"a-tv.hex", "b-more/blank.bin", "b-more/notes.txt", "b-more/secret.hex", "c-limits.bin",
+                             "d-tmds.bin", "e-bare.bin", "f-last.hex"})
+        chmod(path(name).c_str(), 0644);
+    chmod(path("b-more/secret.hex").c_str(), 0600);
+    if (geteuid() != 0 && access(path("b-more/secret.hex").c_str(), R_OK) == 0)
+        GTEST_SKIP() << "this user reads files whatever their mode";
+
+    const test::ProcessResult run = edidinfo_as_nobody({"--sweep", "--jobs", "2", folder_.string()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(run.err, HasSubstr("edidinfo: " + path("b-more/locked") + ": cannot read the folder: Permission denied\n"));
+    EXPECT_THAT(run.err, HasSubstr("edidinfo: " + path("b-more/secret.hex") + ": cannot read the file: Permission denied\n"));
+    EXPECT_THAT(run.out, HasSubstr(path("e-bare.bin") + ": read, DVI"));
+    EXPECT_THAT(run.out, HasSubstr(path("f-last.hex") + ": read, DVI"));
+    EXPECT_THAT(run.out, HasSubstr("  files                                               7\n"));
+}
+
+TEST_F(Sweep, OnlyRegularFilesAreSweptAndOthersAreNamed)
+{
+    ASSERT_EQ(mkfifo(path("b-more/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(path("given-pipe").c_str(), 0600), 0);
+    test::Process run(EDIDINFO_PATH, {"--sweep", path("given-pipe"), "/dev/null", path("b-more")}, {});
+    ASSERT_TRUE(run.wait_for_end(std::chrono::seconds(20)));
+    const test::ProcessResult result = run.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.err, HasSubstr("edidinfo: " + path("given-pipe") + ": not a regular file, skipped\n"));
+    EXPECT_THAT(result.err, HasSubstr("edidinfo: /dev/null: not a regular file, skipped\n"));
+    EXPECT_THAT(result.err, HasSubstr("edidinfo: " + path("b-more/pipe") + ": not a regular file, skipped\n"));
+    EXPECT_THAT(result.out, testing::StartsWith(path("b-more/blank.bin") + ": unreadable"));
+    EXPECT_THAT(result.out, HasSubstr("  files                                               2\n"));
+}
+
+TEST_F(Sweep, SigintStopsItWithWholeRecordsAndTheSummaryOfThemAndStatus130)
+{
+    // Enough links to one display that the sweep is still running when SIGINT comes.
+    std::filesystem::create_directory(folder_ / "many");
+    for (int i = 0; i < 20000; ++i)
+        std::filesystem::create_symlink(folder_ / "a-tv.hex", folder_ / "many" / (std::to_string(i) + ".hex"));
+    test::Process run(EDIDINFO_PATH, {"--sweep", "--json", "--jobs", "2", path("many")}, {});
+    ASSERT_TRUE(run.wait_for_output("\n", std::chrono::seconds(20)));
+    run.signal(SIGINT);
+    ASSERT_TRUE(run.wait_for_end(std::chrono::seconds(20)));
+    const test::ProcessResult result = run.finish();
+    EXPECT_EQ(result.exit_status, 130) << result.err;
+    std::vector<nlohmann::json> records;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);)
+        records.push_back(nlohmann::json::parse(line));  // a record cut short does not parse
+    ASSERT_GE(records.size(), 2u);
+    const nlohmann::json summary = records.back()["summary"];
+    EXPECT_EQ(summary["files"], records.size() - 1);
+    EXPECT_LT(records.size() - 1, 20000u);
+    EXPECT_EQ(records[records.size() - 2]["readable"], true);
+    EXPECT_THAT(result.err, HasSubstr("edidinfo: interrupted: " + std::to_string(records.size() - 1) + " of 20000 files swept\n"));
+}
+
+TEST_F(Sweep, TheBoardsFaultsApplyAndADumpOrNoCableIsRefused)
+{
+    const test::ProcessResult faulty =
+        test::run_process(EDIDINFO_PATH, {"--sweep", path("a-tv.hex")}, {{"HDMI_SIM_FAULTS", "ddc-missing"}});
+    EXPECT_EQ(faulty.exit_status, 0) << faulty.err;
+    EXPECT_THAT(faulty.out, testing::StartsWith(path("a-tv.hex") + ": unreadable, DVI, 640x480P 60Hz [ 4:3]"));
+    for (const auto& [name, value] : {std::pair{"HDMI_SIM_DUMP", "/tmp/never.json"}, std::pair{"HDMI_SIM_CABLE", "0"}}) {
+        const test::ProcessResult refused = test::run_process(EDIDINFO_PATH, {"--sweep", path("a-tv.hex")}, {{name, value}});
+        EXPECT_EQ(refused.exit_status, 2) << name;
+        EXPECT_THAT(refused.err, HasSubstr("do not apply")) << name;
+        EXPECT_EQ(refused.out, "") << name;
+    }
 }
 
 }  // namespace

@@ -4,22 +4,27 @@
 // report, and with --modes what the sink accepts. --sweep runs the program's
 // bring-up over a collection of EDIDs instead, in parallel, with what the
 // display receives.
+#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/hdmi_video_modes.h"
+#include "edid_conformity.h"
+#include "lib/edid/edid_cache.h"
 #include "lib/edid/libedid.h"
 #include "sim/board.h"
+#include "sim/edid_file.h"
+#include "sweep_files.h"
 #include "sweep_pool.h"
 #include "sweep_report.h"
 
@@ -28,6 +33,8 @@ namespace {
 constexpr int kRead = 0;
 constexpr int kUnreadable = 1;
 constexpr int kUsage = 2;
+// As a shell reports a program ended by SIGINT.
+constexpr int kInterrupted = 128 + SIGINT;
 
 void print_modes()
 {
@@ -55,56 +62,141 @@ bool report(bool modes)
     const bool read = opened && EDIDInfo() == 1;
     if (read && modes)
         print_modes();
-    EDIDClose();
     return read;
 }
 
-// The files of the paths, each folder's files below it in name order.
-// Answers false when a path does not exist.
-bool CollectFiles(const std::vector<std::string>& paths, std::vector<std::string>& files)
+// The EDID the library read, as the blocks came over the bus.
+bool write_edid_read(const std::string& path)
 {
-    namespace fs = std::filesystem;
-    bool all = true;
-    for (const std::string& path : paths) {
-        std::error_code error;
-        if (fs::is_directory(path, error)) {
-            std::vector<std::string> found;
-            for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-                if (it->is_regular_file(error))
-                    found.push_back(it->path().string());
-            std::sort(found.begin(), found.end());
-            files.insert(files.end(), found.begin(), found.end());
-        } else if (fs::exists(path, error)) {
-            files.push_back(path);
-        } else {
-            fprintf(stderr, "edidinfo: %s: no such file or folder\n", path.c_str());
-            all = false;
-        }
-        if (error) {
-            fprintf(stderr, "edidinfo: %s: %s\n", path.c_str(), error.message().c_str());
-            all = false;
-        }
+    const EDIDCacheView cache = EDIDCache();
+    const size_t size = (1 + static_cast<size_t>(cache.extensions)) * EDID_BLOCK_SIZE;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file != nullptr && std::fwrite(cache.data, 1, size, file) == size;
+    int error = errno;
+    if (file != nullptr && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
     }
-    return all;
+    if (!written)
+        fprintf(stderr, "edidinfo: cannot write the EDID to %s: %s\n", path.c_str(), strerror(error));
+    return written;
 }
 
-int sweep(const std::vector<std::string>& paths, bool json, unsigned jobs, edidinfo::SweepChoice choice)
+std::string joined(const std::vector<std::string>& texts)
 {
-    std::vector<std::string> files;
-    const bool found = CollectFiles(paths, files);
+    std::string out;
+    for (const std::string& text : texts)
+        out += (out.empty() ? "" : "; ") + text;
+    return out;
+}
+
+// The reports of the files, each on the board rebooted with its EDID.
+int report_files(const std::vector<std::string>& files, sim::BoardConfig base, bool modes, const std::string& output)
+{
+    // Reading the sink needs the DDC bus alone: the transmitter stays
+    // powered down, so the driver's power-up waits never run.
+    base.power_on_boot = false;
+    base.wait_delays = false;
+    std::unique_ptr<sim::Board> board;
+    int status = kRead;
+    bool dumped = true;
+    for (const std::string& file : files) {
+        if (files.size() > 1)
+            printf("==> %s <==\n", file.c_str());
+        sim::BoardConfig config = base;
+        try {
+            config.edid = sim::load_edid_file(file);
+        } catch (const sim::ConfigError& error) {
+            fflush(stdout);
+            fprintf(stderr, "edidinfo: %s\n", error.what());
+            status = kUnreadable;
+            continue;
+        }
+        const std::vector<std::string> problems = edidinfo::FileProblems(*config.edid);
+        sim::Board::boot_again(board, std::move(config));
+        const bool read = report(modes);
+        fflush(stdout);
+        if (!read)
+            fprintf(stderr, "edidinfo: %s: the EDID could not be read%s%s\n", file.c_str(),
+                    problems.empty() ? "" : ": ", joined(problems).c_str());
+        else if (!problems.empty())
+            fprintf(stderr, "edidinfo: %s: %s\n", file.c_str(), joined(problems).c_str());
+        if (!read || !problems.empty())
+            status = kUnreadable;
+        if (!output.empty() && !read)
+            fprintf(stderr, "edidinfo: nothing written to %s\n", output.c_str());
+        else if (!output.empty() && !write_edid_read(output))
+            status = kUnreadable;
+        EDIDClose();
+        dumped = board->write_exit_dump() && dumped;
+    }
+    return dumped ? status : kUsage;
+}
+
+// The conformity verdict of each file, its notes first.
+int check_files(const std::vector<std::string>& files)
+{
+    int status = kRead;
+    for (const std::string& file : files) {
+        if (files.size() > 1)
+            printf("==> %s <==\n", file.c_str());
+        std::vector<uint8_t> edid;
+        try {
+            edid = sim::load_edid_file(file);
+        } catch (const sim::ConfigError& error) {
+            fflush(stdout);
+            fprintf(stderr, "edidinfo: %s\n", error.what());
+            status = kUnreadable;
+            continue;
+        }
+        size_t faults = 0;
+        size_t remarks = 0;
+        for (const edidinfo::ConformityNote& note : edidinfo::ConformityNotes(edid)) {
+            printf("%s: %s.\n", note.fault ? "error" : "warning", note.text.c_str());
+            ++(note.fault ? faults : remarks);
+        }
+        if (faults == 0) {
+            printf("The EDID conforms");
+        } else {
+            printf("The EDID does not conform: %zu error%s", faults, faults == 1 ? "" : "s");
+            status = kUnreadable;
+        }
+        printf(remarks == 0 ? ".\n" : " (%zu warning%s).\n", remarks, remarks == 1 ? "" : "s");
+        fflush(stdout);
+    }
+    return status;
+}
+
+int sweep(const std::vector<std::string>& paths, const sim::BoardConfig& base, bool json, unsigned jobs,
+          edidinfo::SweepChoice choice)
+{
+    if (!base.dump_path.empty() || !base.cable) {
+        fprintf(stderr, "edidinfo: --sweep boots a board for each EDID, with its cable plugged and no dump: "
+                        "HDMI_SIM_DUMP and HDMI_SIM_CABLE=0 do not apply\n");
+        return kUsage;
+    }
+    const edidinfo::SweepFiles found = edidinfo::CollectSweepFiles(paths);
     const auto started = std::chrono::steady_clock::now();
     edidinfo::SweepSummary summary(choice);
-    edidinfo::RunSweep(files, {jobs, isatty(STDERR_FILENO) == 1, choice}, [&](const edidinfo::SweepResult& result) {
-        summary.add(result);
-        const std::string line = json ? nlohmann::json(result).dump() : edidinfo::SweepLine(result);
-        printf("%s\n", line.c_str());
-    });
+    size_t swept = 0;
+    const bool whole = edidinfo::RunSweep(found.files, {jobs, isatty(STDERR_FILENO) == 1, choice, base},
+                                          [&](const edidinfo::SweepResult& result) {
+                                              summary.add(result);
+                                              ++swept;
+                                              const std::string line = json ? nlohmann::json(result).dump()
+                                                                            : edidinfo::SweepLine(result);
+                                              printf("%s\n", line.c_str());
+                                          });
     printf("%s", json ? (summary.json().dump() + "\n").c_str() : summary.table().c_str());
     fflush(stdout);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    fprintf(stderr, "edidinfo: swept %zu files in %.1f s, %.0f a second, on %u workers\n", files.size(), seconds,
-            seconds > 0 ? static_cast<double>(files.size()) / seconds : 0.0, jobs);
-    return found ? kRead : kUnreadable;
+    if (!whole)
+        fprintf(stderr, "edidinfo: interrupted: %zu of %zu files swept\n", swept, found.files.size());
+    fprintf(stderr, "edidinfo: swept %zu files in %.1f s, %.0f a second, on %u workers\n", swept, seconds,
+            seconds > 0 ? static_cast<double>(swept) / seconds : 0.0, jobs);
+    if (!whole)
+        return kInterrupted;
+    return found.complete ? kRead : kUnreadable;
 }
 
 }  // namespace
@@ -112,13 +204,19 @@ int sweep(const std::vector<std::string>& paths, bool json, unsigned jobs, edidi
 int main(int argc, char** argv)
 {
     CLI::App app{"Reads each FILE as the EDID of a simulated sink, as the library does, and prints the\n"
-                 "block dumps and the EDID report. FILE is binary or hex text (lines of hex byte pairs).\n"
-                 "Exit status: 0 every EDID was read, 1 one could not be read, 2 usage error.",
+                 "block dumps and the EDID report. FILE is binary or text: hex bytes (with or without 0x,\n"
+                 "blanks or commas), decimal bytes with commas, xrandr --props or edid-decode output;\n"
+                 "- is standard input.\n"
+                 "Exit status: 0 every EDID was read (with --check: conforms), 1 one could not be read or is\n"
+                 "no whole EDID (with --check: one does not conform), 2 usage error, or a board setting or\n"
+                 "dump that cannot be honoured; with --sweep 130 when SIGINT stopped it.",
                  "edidinfo"};
     std::vector<std::string> files;
     bool modes = false;
     bool sweeping = false;
     bool json = false;
+    bool checking = false;
+    std::string output;
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     unsigned jobs = cores > 0 ? static_cast<unsigned>(cores) : 1;
     app.set_version_flag("--version", "edidinfo " HDMI_OUTPUT_VERSION, "print the version and exit");
@@ -132,6 +230,15 @@ int main(int argc, char** argv)
         "up so and what the link analyser and the checks against the display's own declarations find: one line "
         "per EDID, then a summary table");
     sweep_flag->excludes(modes_flag);
+    auto* check_flag = app.add_flag("--check", checking,
+                                    "in place of the report, whether each EDID conforms to E-EDID (its header, the "
+                                    "checksums, the blocks announced, the extensions' tags and block map): a line per "
+                                    "error and warning found, then the verdict; exit 0 when each conforms");
+    check_flag->excludes(sweep_flag)->excludes(modes_flag);
+    app.add_option("--output", output, "also write the EDID as the library read it over the bus, binary, to OUT")
+        ->option_text("OUT")
+        ->excludes(sweep_flag)
+        ->excludes(check_flag);
     app.add_flag("--json", json, "with --sweep: the lines and the summary as JSON lines")->needs(sweep_flag);
     std::string choose = "orvexa3";
     app.add_option("--choose", choose,
@@ -149,6 +256,10 @@ int main(int argc, char** argv)
         return status == 0 ? 0 : kUsage;
     }
 
+    if (!output.empty() && files.size() != 1) {
+        fprintf(stderr, "edidinfo: --output takes the EDID of one FILE\n");
+        return kUsage;
+    }
     sim::BoardConfig base;
     try {
         base = sim::BoardConfig::from_environment();
@@ -158,33 +269,9 @@ int main(int argc, char** argv)
     }
 
     if (sweeping)
-        return sweep(files, json, jobs,
+        return sweep(files, base, json, jobs,
                      choose == "service" ? edidinfo::SweepChoice::service : edidinfo::SweepChoice::orvexa3);
-
-    // Reading the sink needs the DDC bus alone: the transmitter stays
-    // powered down, so the driver's power-up waits never run.
-    base.power_on_boot = false;
-    base.wait_delays = false;
-    // One board for every file, rebooted with each sink.
-    std::unique_ptr<sim::Board> board;
-    int status = kRead;
-    for (const std::string& file : files) {
-        if (files.size() > 1)
-            printf("==> %s <==\n", file.c_str());
-        sim::BoardConfig config = base;
-        config.edid_path = file;
-        try {
-            sim::Board::boot_again(board, std::move(config));
-            if (!report(modes)) {
-                fprintf(stderr, "edidinfo: %s: the EDID could not be read\n", file.c_str());
-                status = kUnreadable;
-            }
-        } catch (const sim::ConfigError& error) {
-            fflush(stdout);
-            fprintf(stderr, "edidinfo: %s\n", error.what());
-            status = kUnreadable;
-        }
-        fflush(stdout);
-    }
-    return status;
+    if (checking)
+        return check_files(files);
+    return report_files(files, base, modes, output);
 }

@@ -155,11 +155,12 @@ std::string ModeName(int32_t mode)
     return name.substr(name.find_first_not_of(' '));
 }
 
-SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& board, SweepChoice choice)
+SweepResult SweepEDID(const std::string& path, const sim::BoardConfig& base, std::unique_ptr<sim::Board>& board,
+                      SweepChoice choice)
 {
     SweepResult result;
     result.path = path;
-    sim::BoardConfig config;
+    sim::BoardConfig config = base;
     try {
         config.edid = sim::load_edid_file(path);
     } catch (const sim::ConfigError& error) {

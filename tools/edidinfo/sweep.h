@@ -14,6 +14,7 @@
 
 namespace sim {
 class Board;
+struct BoardConfig;
 }
 
 namespace edidinfo {
@@ -50,12 +51,12 @@ struct SweepResult {
 // The mode list's name of a mode, without the blanks that align it.
 std::string ModeName(int32_t mode);
 
-// Boots board (built the first time, rebooted after) with the EDID of the
-// file, makes the choice (the program's decisions, or the service's),
-// brings the output up as it says and runs the checks, with the link
-// analyser's findings at the output's start. What the library prints goes
-// to standard output: the caller sends it elsewhere.
-SweepResult SweepEDID(const std::string& path, std::unique_ptr<sim::Board>& board,
+// Boots board (built the first time, rebooted after) as base says with the
+// EDID of the file, makes the choice (the program's decisions, or the
+// service's), brings the output up as it says and runs the checks, with the
+// link analyser's findings at the output's start. What the library prints
+// goes to standard output: the caller sends it elsewhere.
+SweepResult SweepEDID(const std::string& path, const sim::BoardConfig& base, std::unique_ptr<sim::Board>& board,
                       SweepChoice choice = SweepChoice::orvexa3);
 
 void to_json(nlohmann::json& out, const Finding& finding);

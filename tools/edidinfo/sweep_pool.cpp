@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,33 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 constexpr size_t kReadChunk = 65536;
 
 static_assert(std::atomic<size_t>::is_always_lock_free, "the workers share counters through memory");
+
+// Set by SIGINT while a sweep runs.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set by a signal handler");
+
+void OnInterrupt(int) { g_interrupted = true; }
+
+// SIGINT stops the sweep for as long as it runs: the handler only sets the
+// flag, and the wait for the workers (a poll, never restarted) sees it at
+// once. The handler the program had comes back after.
+class InterruptStops {
+public:
+    InterruptStops()
+    {
+        g_interrupted = false;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_);
+    }
+    ~InterruptStops() { sigaction(SIGINT, &previous_, nullptr); }
+    InterruptStops(const InterruptStops&) = delete;
+    InterruptStops& operator=(const InterruptStops&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
 
 // Shared by the workers and the pool, in memory mapped before the workers
 // are forked: the next file to take, then the file each worker has in hand.
@@ -61,7 +89,8 @@ void WriteAll(int fd, const std::string& text)
 
 // The worker's life: files one at a time until none is left, a line
 // "INDEX JSON" per result. What the library prints is not the sweep's output.
-[[noreturn]] void WorkerMain(const std::vector<std::string>& files, SweepChoice choice, SharedCounters shared,
+[[noreturn]] void WorkerMain(const std::vector<std::string>& files, SweepChoice choice, const sim::BoardConfig& base,
+                             SharedCounters shared,
                              size_t slot, int out)
 {
     const int null = open("/dev/null", O_WRONLY);
@@ -76,7 +105,7 @@ void WriteAll(int fd, const std::string& text)
         shared.inHand[slot] = i;
         SweepResult result;
         try {
-            result = SweepEDID(files[i], board, choice);
+            result = SweepEDID(files[i], base, board, choice);
         } catch (const std::exception& error) {
             result = Unswept(files[i], error.what());
         }
@@ -107,12 +136,14 @@ public:
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    void run()
+    // Answers false when SIGINT stopped it: the workers are ended, and only
+    // the results before the first one missing have been handed out.
+    bool run()
     {
         started_ = Clock::now();
         for (size_t w = 0; w < workers_.size(); ++w)
             spawn(w);
-        while (live() > 0) {
+        while (live() > 0 && !g_interrupted) {
             std::vector<pollfd> fds;
             std::vector<size_t> which;
             for (size_t w = 0; w < workers_.size(); ++w) {
@@ -128,14 +159,33 @@ public:
                     drain(which[k]);
             show_progress(false);
         }
+        if (g_interrupted) {
+            stop();
+            show_progress(true);
+            return false;
+        }
         // A worker that ended between taking a file and saying so leaves it unswept.
         for (size_t i = emitted_; i < files_.size(); ++i)
             if (!results_[i])
                 store(i, Unswept(files_[i], "the worker that took it ended"));
         show_progress(true);
+        return true;
     }
 
 private:
+    void stop()
+    {
+        for (Worker& worker : workers_) {
+            if (worker.fd < 0)
+                continue;
+            kill(worker.pid, SIGKILL);
+            close(worker.fd);
+            worker.fd = -1;
+            while (waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
     size_t live() const
     {
         size_t count = 0;
@@ -158,11 +208,13 @@ private:
         if (pid < 0)
             throw std::runtime_error(std::string("fork: ") + strerror(errno));
         if (pid == 0) {
+            // The terminal's SIGINT reaches the whole group: the pool stops the workers.
+            signal(SIGINT, SIG_IGN);
             close(fds[0]);
             for (const Worker& w : workers_)
                 if (w.fd >= 0)
                     close(w.fd);
-            WorkerMain(files_, options_.choice, shared_, slot, fds[1]);
+            WorkerMain(files_, options_.choice, options_.base, shared_, slot, fds[1]);
         }
         close(fds[1]);
         workers_[slot] = {pid, fds[0], {}};
@@ -200,7 +252,7 @@ private:
             store(i, Unswept(files_[i], WIFSIGNALED(status)
                                             ? "the EDID path died of signal " + std::to_string(WTERMSIG(status))
                                             : "the EDID path exited with status " + std::to_string(WEXITSTATUS(status))));
-        if (!clean)
+        if (!clean && !g_interrupted)
             spawn(slot);
     }
 
@@ -253,13 +305,14 @@ private:
 
 }  // namespace
 
-void RunSweep(const std::vector<std::string>& files, const SweepOptions& options,
+bool RunSweep(const std::vector<std::string>& files, const SweepOptions& options,
               const std::function<void(const SweepResult&)>& emit)
 {
     if (files.empty())
-        return;
+        return true;
+    const InterruptStops interrupt;
     Pool pool(files, options, emit);
-    pool.run();
+    return pool.run();
 }
 
 }  // namespace edidinfo
