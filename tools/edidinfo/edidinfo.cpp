@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/hdmi_video_modes.h"
@@ -25,6 +26,7 @@
 #include "sim/board.h"
 #include "sim/edid_file.h"
 #include "sweep_files.h"
+#include "sweep_page.h"
 #include "sweep_pool.h"
 #include "sweep_report.h"
 
@@ -65,21 +67,29 @@ bool report(bool modes)
     return read;
 }
 
-// The EDID the library read, as the blocks came over the bus.
-bool write_edid_read(const std::string& path)
+// Writes the bytes into the file opened for them and closes it, or says why
+// they could not be written: what names them.
+bool write_and_close(std::FILE* file, std::string_view bytes, const std::string& what)
 {
-    const EDIDCacheView cache = EDIDCache();
-    const size_t size = (1 + static_cast<size_t>(cache.extensions)) * EDID_BLOCK_SIZE;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(cache.data, 1, size, file) == size;
+    bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     int error = errno;
+    // A full device takes the bytes into the buffer and refuses them on close.
     if (file != nullptr && std::fclose(file) != 0 && written) {
         written = false;
         error = errno;
     }
     if (!written)
-        fprintf(stderr, "edidinfo: cannot write the EDID to %s: %s\n", path.c_str(), strerror(error));
+        fprintf(stderr, "edidinfo: cannot write %s: %s\n", what.c_str(), strerror(error));
     return written;
+}
+
+// The EDID the library read, as the blocks came over the bus.
+bool write_edid_read(const std::string& path)
+{
+    const EDIDCacheView cache = EDIDCache();
+    const size_t size = (1 + static_cast<size_t>(cache.extensions)) * EDID_BLOCK_SIZE;
+    return write_and_close(std::fopen(path.c_str(), "wb"),
+                           {reinterpret_cast<const char*>(cache.data), size}, "the EDID to " + path);
 }
 
 std::string joined(const std::vector<std::string>& texts)
@@ -168,13 +178,20 @@ int check_files(const std::vector<std::string>& files)
 }
 
 int sweep(const std::vector<std::string>& paths, const sim::BoardConfig& base, bool json, unsigned jobs,
-          edidinfo::SweepChoice choice)
+          edidinfo::SweepChoice choice, const std::string& html)
 {
     if (!base.dump_path.empty() || !base.cable) {
         fprintf(stderr, "edidinfo: --sweep boots a board for each EDID, with its cable plugged and no dump: "
                         "HDMI_SIM_DUMP and HDMI_SIM_CABLE=0 do not apply\n");
         return kUsage;
     }
+    // Opened first, so that a page that cannot be written costs no sweep.
+    std::FILE* page_file = html.empty() ? nullptr : std::fopen(html.c_str(), "w");
+    if (!html.empty() && page_file == nullptr) {
+        fprintf(stderr, "edidinfo: cannot write the page to %s: %s\n", html.c_str(), strerror(errno));
+        return kUsage;
+    }
+    edidinfo::SweepPage page;
     const edidinfo::SweepFiles found = edidinfo::CollectSweepFiles(paths);
     const auto started = std::chrono::steady_clock::now();
     edidinfo::SweepSummary summary(choice);
@@ -182,6 +199,7 @@ int sweep(const std::vector<std::string>& paths, const sim::BoardConfig& base, b
     const bool whole = edidinfo::RunSweep(found.files, {jobs, isatty(STDERR_FILENO) == 1, choice, base},
                                           [&](const edidinfo::SweepResult& result) {
                                               summary.add(result);
+                                              page.add(result);
                                               ++swept;
                                               const std::string line = json ? nlohmann::json(result).dump()
                                                                             : edidinfo::SweepLine(result);
@@ -194,9 +212,12 @@ int sweep(const std::vector<std::string>& paths, const sim::BoardConfig& base, b
         fprintf(stderr, "edidinfo: interrupted: %zu of %zu files swept\n", swept, found.files.size());
     fprintf(stderr, "edidinfo: swept %zu files in %.1f s, %.0f a second, on %u workers\n", swept, seconds,
             seconds > 0 ? static_cast<double>(swept) / seconds : 0.0, jobs);
+    const bool paged =
+        page_file == nullptr ||
+        write_and_close(page_file, page.html(summary.json().at("summary"), !whole), "the page to " + html);
     if (!whole)
         return kInterrupted;
-    return found.complete ? kRead : kUnreadable;
+    return found.complete && paged ? kRead : kUnreadable;
 }
 
 }  // namespace
@@ -217,6 +238,7 @@ int main(int argc, char** argv)
     bool json = false;
     bool checking = false;
     std::string output;
+    std::string html;
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     unsigned jobs = cores > 0 ? static_cast<unsigned>(cores) : 1;
     app.set_version_flag("--version", "edidinfo " HDMI_OUTPUT_VERSION, "print the version and exit");
@@ -246,6 +268,11 @@ int main(int argc, char** argv)
                    "(the display service hdmid's, within what the display declares)")
         ->check(CLI::IsMember({"orvexa3", "service"}))
         ->needs(sweep_flag);
+    app.add_option("--html", html,
+                   "with --sweep: also write the sweep as a page to PAGE, self-contained HTML: the summary as tables "
+                   "and charts, and the first displays of each finding")
+        ->option_text("PAGE")
+        ->needs(sweep_flag);
     app.add_option("--jobs", jobs, "with --sweep: worker processes (default: the machine's cores)")
         ->check(CLI::Range(1u, 1024u))
         ->needs(sweep_flag);
@@ -270,7 +297,7 @@ int main(int argc, char** argv)
 
     if (sweeping)
         return sweep(files, base, json, jobs,
-                     choose == "service" ? edidinfo::SweepChoice::service : edidinfo::SweepChoice::orvexa3);
+                     choose == "service" ? edidinfo::SweepChoice::service : edidinfo::SweepChoice::orvexa3, html);
     if (checking)
         return check_files(files);
     return report_files(files, base, modes, output);

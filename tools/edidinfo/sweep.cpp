@@ -87,9 +87,7 @@ std::vector<Finding> Check(const sim::SinkCapabilities& sink, const Declarations
     std::vector<Finding> findings;
     for (const ExtensionNote& e : display.extensions)
         if (!e.checksumGood)
-            findings.push_back({e.tag == EDID_TAG_CEA ? "CEA extension checksum wrong, used"
-                                                      : "extension checksum wrong, left out",
-                                BlockText(e.block)});
+            findings.push_back({e.tag == EDID_TAG_CEA ? kCeaChecksumNote : kExtensionChecksumNote, BlockText(e.block)});
     if (!choice.readable || !mode)
         return findings;
     if (!Declares(sink, display, *mode))

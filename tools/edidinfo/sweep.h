@@ -37,6 +37,10 @@ enum class SweepChoice { orvexa3, service };
 // "orvexa3 auto auto" or "service".
 const char* ChoiceName(SweepChoice choice);
 
+// The sweep's notes on extensions whose checksum is wrong.
+inline constexpr const char* kCeaChecksumNote = "CEA extension checksum wrong, used";
+inline constexpr const char* kExtensionChecksumNote = "extension checksum wrong, left out";
+
 struct SweepResult {
     std::string path;
     std::string error;  // why the EDID was not swept (the file holds none, the EDID path died); empty otherwise

@@ -74,15 +74,13 @@ std::string WithoutValues(const std::string& text)
     return out;
 }
 
-// What the summary counts a finding as: the sweep's own by their text, what
-// the display receives by severity and sentence without its values.
+}  // namespace
+
 std::string SummaryLabel(const Finding& finding)
 {
     return finding.severity ? std::string(sim::severity_text(*finding.severity)) + ": " + WithoutValues(finding.text)
                             : finding.text;
 }
-
-}  // namespace
 
 std::string SweepLine(const SweepResult& result)
 {

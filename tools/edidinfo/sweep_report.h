@@ -17,6 +17,12 @@ namespace edidinfo {
 // died on.
 std::string SweepLine(const SweepResult& result);
 
+// What the summary counts a finding as: the sweep's own by their text, what
+// the display receives by severity and sentence with its values as "#"
+// ("error: The line rate of # kHz is outside the display's range of # to #
+// kHz."), so that one check is one row.
+std::string SummaryLabel(const Finding& finding);
+
 // The counts of a sweep: the choice swept, files, read and unreadable EDIDs, HDMI and DVI,
 // EDIDs per mode and per finding text.
 class SweepSummary {
