@@ -362,7 +362,7 @@ void check_rates(const LinkStream& link, const SinkCapabilities& sink, const std
         if (listed.empty())
             f.error("The " + rate + ".");
         else
-            f.warning("The display's EDID contradicts itself: it lists " + listed + ", whose " + rate + ".");
+            f.warning(kContradictsItself + ("it lists " + listed + ", whose " + rate + "."));
     };
     if (range.max_pixel_clock_khz != 0 && t.pixel_clock_khz > range.max_pixel_clock_khz)
         excluded("pixel clock of " + mhz_text(t.pixel_clock_khz) + " is above the display's range limit of " +

@@ -23,6 +23,10 @@ struct Finding {
 // "error" or "warning".
 const char* severity_text(Severity severity);
 
+// How the warning that the display's EDID contradicts itself begins: a
+// timing it lists that its own range limits exclude.
+inline constexpr const char* kContradictsItself = "The display's EDID contradicts itself: ";
+
 std::vector<Finding> check_link(const LinkStream& link, const SinkCapabilities& sink);
 
 }  // namespace sim

@@ -281,9 +281,30 @@ TEST(Edidinfo, CheckGivesEachNonConformityThenTheVerdict)
         EXPECT_EQ(run.exit_status, verdict.starts_with("The EDID conforms") ? 0 : 1);
         unlink(file.c_str());
     }
+    // 1080p50 its only timing, at 148.5 MHz, against its 140 MHz and 56-75 Hz.
+    test::Timing t1080p50 = test::timing_1080p60();
+    t1080p50.hBlank = 720;
+    t1080p50.hSyncOffset = 528;
+    const std::string limits = scratch("limits");
+    write_file(limits, EdidBuilder()
+                           .descriptor(0, dtd(t1080p50))
+                           .descriptor(1, test::display_descriptor(0xFD, {56, 75, 30, 80, 14, 0x00, 0x0A}))
+                           .bytes());
+    const test::ProcessResult contradicted = edidinfo("--check " + limits);
+    EXPECT_EQ(contradicted.exit_status, 1);
+    EXPECT_THAT(contradicted.out, testing::MatchesRegex(
+                                      "(error: The display's EDID contradicts itself: it lists VIC 31 as a detailed "
+                                      "timing, whose [^\n]*\\.\n){2}The EDID does not conform: 2 errors\\.\n"));
+    EXPECT_THAT(contradicted.out, HasSubstr("pixel clock of 148.5 MHz"));
+    EXPECT_THAT(contradicted.out, HasSubstr("field rate of 50 Hz"));
+    unlink(limits.c_str());
+
     const test::ProcessResult cea = edidinfo("--check " + sample("cea-bad-checksum-18BD0CF23C69.bin"));
-    EXPECT_EQ(cea.out, "error: the checksum of block 1 (CEA-861) is 0x00; its bytes need 0x8B.\n"
-                       "The EDID does not conform: 1 error.\n");
+    // A real display: its CEA checksum, and 50 Hz formats below its 55 Hz.
+    EXPECT_THAT(cea.out, testing::StartsWith("error: the checksum of block 1 (CEA-861) is 0x00; its bytes need 0x8B.\n"));
+    EXPECT_THAT(cea.out, HasSubstr("error: The display's EDID contradicts itself: it lists VIC 31, whose field rate of "
+                                   "50 Hz is outside the display's range of 55 to 76 Hz.\n"));
+    EXPECT_THAT(cea.out, testing::EndsWith("The EDID does not conform: 4 errors.\n"));
     EXPECT_EQ(cea.exit_status, 1);
 }
 

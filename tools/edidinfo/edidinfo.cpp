@@ -21,6 +21,7 @@
 
 #include "app/hdmi_video_modes.h"
 #include "edid_conformity.h"
+#include "edid_contradictions.h"
 #include "lib/edid/edid_cache.h"
 #include "lib/edid/libedid.h"
 #include "sim/board.h"
@@ -161,7 +162,12 @@ int check_files(const std::vector<std::string>& files)
         }
         size_t faults = 0;
         size_t remarks = 0;
-        for (const edidinfo::ConformityNote& note : edidinfo::ConformityNotes(edid)) {
+        std::vector<edidinfo::ConformityNote> notes = edidinfo::ConformityNotes(edid);
+        for (std::string& contradiction : edidinfo::SelfContradictions(edid)) {
+            contradiction.pop_back();  // its full stop
+            notes.push_back({true, std::move(contradiction)});
+        }
+        for (const edidinfo::ConformityNote& note : notes) {
             printf("%s: %s.\n", note.fault ? "error" : "warning", note.text.c_str());
             ++(note.fault ? faults : remarks);
         }
@@ -254,8 +260,9 @@ int main(int argc, char** argv)
     sweep_flag->excludes(modes_flag);
     auto* check_flag = app.add_flag("--check", checking,
                                     "in place of the report, whether each EDID conforms to E-EDID (its header, the "
-                                    "checksums, the blocks announced, the extensions' tags and block map): a line per "
-                                    "error and warning found, then the verdict; exit 0 when each conforms");
+                                    "checksums, the blocks announced, the extensions' tags and block map) and to "
+                                    "itself (no format it lists outside its range limits): a line per error and "
+                                    "warning found, then the verdict; exit 0 when each conforms");
     check_flag->excludes(sweep_flag)->excludes(modes_flag);
     app.add_option("--output", output, "also write the EDID as the library read it over the bus, binary, to OUT")
         ->option_text("OUT")
