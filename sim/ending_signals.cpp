@@ -88,7 +88,9 @@ void run_before_ending_signals(void (*before_end)())
     }
     static std::once_flag once;
     std::call_once(once, [&w] {
-        if (pipe2(w.pipe, O_CLOEXEC) != 0 || pthread_atfork(nullptr, nullptr, default_actions_in_child) != 0)
+        // A handler never waits on a full pipe: one byte there is enough.
+        if (pipe2(w.pipe, O_CLOEXEC) != 0 || fcntl(w.pipe[1], F_SETFL, O_NONBLOCK) != 0 ||
+            pthread_atfork(nullptr, nullptr, default_actions_in_child) != 0)
             return;
         // The thread takes no signal of the program's: they go to the
         // program's own threads, as without the board.
