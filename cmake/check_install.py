@@ -189,6 +189,13 @@ def check_host_tools(stage):
     # guest-run boots the installed guest of the board's kernel by default,
     # which this tree lacks (the guest builds install it): it must say so,
     # and name the installed folder.
+    # The installed scripts carry the version in place of the checkout's.
+    for tool in ("edidinfo", "hdmi-board", "measure-run", "guest-run"):
+        version = run([os.path.join(bin_dir, tool), "--version"], env=env)
+        if version.returncode != 0 or version.stdout != "%s %s\n" % (tool, options.version):
+            fail("%s --version: status %d, printed %r, expected %r" % (tool, version.returncode, version.stdout,
+                                                                       "%s %s\n" % (tool, options.version)))
+
     guest_run = os.path.join(bin_dir, "guest-run")
     guest = os.path.join(stage, PREFIX, "share", "hdmi-output", "guest", "2.6.28")
     help_text = run([guest_run, "--help"], env=env)
