@@ -60,10 +60,19 @@ extern "C" void mdelay(unsigned long msecs) KERNEL_SERVICE(mdelay);
 extern "C" void busy_wait(unsigned int rounds) KERNEL_SERVICE(busy_wait);
 
 // ---- locks ----
+// The storage of a lock. In a real kernel's build it is as large as that
+// kernel's lock records (lock debugging makes them larger), as Kbuild
+// measures them in kestrix_lock_size.h; the glue checks that they fit.
+#if defined(__KERNEL__)
+#include "kestrix_lock_size.h"
+#else
+#define KESTRIX_LOCK_SIZE 64
+#endif
+
 // A sleeping lock, the kernel's struct mutex: process context only. The
 // driver owns the storage and initialises it before anything can take it;
 // the kernel's own layout fits in the storage.
-struct mutex { alignas(8) unsigned char opaque[64]; };
+struct mutex { alignas(8) unsigned char opaque[KESTRIX_LOCK_SIZE]; };
 extern "C" void mutex_init(struct mutex* lock) KERNEL_SERVICE(mutex_init);
 extern "C" void mutex_lock(struct mutex* lock) KERNEL_SERVICE(mutex_lock);
 extern "C" void mutex_unlock(struct mutex* lock) KERNEL_SERVICE(mutex_unlock);
@@ -72,7 +81,7 @@ extern "C" void mutex_unlock(struct mutex* lock) KERNEL_SERVICE(mutex_unlock);
 // context takes it with the local interrupts off (the state they had is
 // kept in flags), so that the handler cannot interrupt its holder; nothing
 // may sleep while it is held. Storage as for struct mutex.
-typedef struct spinlock { alignas(8) unsigned char opaque[64]; } spinlock_t;
+typedef struct spinlock { alignas(8) unsigned char opaque[KESTRIX_LOCK_SIZE]; } spinlock_t;
 extern "C" void spin_lock_init(spinlock_t* lock) KERNEL_SERVICE(spin_lock_init);
 extern "C" void spin_lock_irqsave(spinlock_t* lock, unsigned long* flags) KERNEL_SERVICE(spin_lock_irqsave);
 extern "C" void spin_unlock_irqrestore(spinlock_t* lock, unsigned long flags)

@@ -98,11 +98,14 @@ int kestrix_printk_ratelimit(void)
 /* ---- locks ---- */
 
 /*
- * The driver keeps each lock in storage of its own, 64 bytes aligned to 8
- * (kernel.h), which the kernel's record must fit.
+ * The driver keeps each lock in storage of its own, aligned to 8, of the
+ * size Kbuild measured for this kernel (kernel.h), which the kernel's
+ * record must fit.
  */
+#include "kestrix_lock_size.h"
+
 struct kestrix_lock {
-	unsigned char opaque[64];
+	unsigned char opaque[KESTRIX_LOCK_SIZE];
 } __aligned(8);
 
 _Static_assert(sizeof(struct mutex) <= sizeof(struct kestrix_lock) &&
