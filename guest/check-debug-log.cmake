@@ -1,0 +1,48 @@
+# Reads the debug guest's serial log (its console, where the kernel writes
+# every warning and worse):
+#   cmake -DLOG=serial.log -DCHECK=faults -P check-debug-log.cmake
+#     passes when no fault finder reported anything: no BUG or WARNING, no
+#     KASAN or UBSAN report, no lock validator report, no sleep in atomic
+#     context, no leak, no trace the unwinder could not follow;
+#   -DCHECK=lockdep: lock validation was still on at the end (a report, or
+#     a taint, turns it off for the rest of the boot);
+#   -DCHECK=stress: the stress ran to its end and counted every kind of
+#     operation.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${LOG} lines)
+if(CHECK STREQUAL "faults")
+  set(patterns
+    "BUG:" "WARNING:" "INFO: " "Oops" "Kernel panic" "Unable to handle kernel" "Internal error"
+    "KASAN" "UBSAN" "DEBUG_LOCKS_WARN_ON" "turning off the locking correctness validator"
+    "possible circular locking" "possible recursive locking" "inconsistent lock state"
+    "sleeping function called from invalid context" "suspicious RCU usage"
+    "unwind: " "kmemleak: .*suspected memory leak" "^guest-kmemleak: .*unreferenced object"
+    "^guest-test contract: exit status [^0]")
+  set(found "")
+  foreach(line IN LISTS lines)
+    foreach(pattern IN LISTS patterns)
+      if(line MATCHES "${pattern}")
+        list(APPEND found "${line}")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  if(found)
+    list(LENGTH found count)
+    list(SUBLIST found 0 20 first)
+    list(JOIN first "\n  " text)
+    message(FATAL_ERROR "${count} lines of the serial log report a fault; the first:\n  ${text}")
+  endif()
+elseif(CHECK STREQUAL "lockdep")
+  if(NOT "guest-lockdep: debug_locks: 1" IN_LIST lines)
+    list(FILTER lines INCLUDE REGEX "^guest-lockdep: ")
+    message(FATAL_ERROR "lock validation was off at the end: '${lines}'")
+  endif()
+elseif(CHECK STREQUAL "stress")
+  if(NOT "guest-stress: exit status 0" IN_LIST lines)
+    list(FILTER lines INCLUDE REGEX "^guest-stress: ")
+    message(FATAL_ERROR "the stress did not end well: '${lines}'")
+  endif()
+else()
+  message(FATAL_ERROR "unknown check '${CHECK}'")
+endif()
