@@ -5,6 +5,8 @@
 // unloading and reloading. One line per check:
 //   guest-test NAME: ok | guest-test NAME: FAIL what
 #include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
 #include <sys/ioctl.h>
 #include <sys/klog.h>
 #include <sys/mman.h>
@@ -41,6 +43,10 @@ const char* const kDeviceNumbers = "/sys/class/misc/hdmi/dev";
 const char* const kModule = "/lib/modules/kestrix.ko";
 const char* const kRegisters = "/sys/kernel/debug/kestrix/registers";
 const char* const kSpdifInterrupt = "/sys/kernel/debug/kestrix/spdif_interrupt";
+const char* const kPowerManager = "/sys/kernel/debug/kestrix/power";
+const char* const kPhyBus = "/dev/i2c-3";
+const char* const kPhyRegisters = "/sys/kernel/debug/hdmi_board/phy";
+constexpr uint16_t kPhyAddress = 0x38;
 constexpr unsigned kMiscMajor = 10;
 constexpr unsigned kHdmiMinor = 240;
 // The power states HDMI_IOC_GET_POWERSTATUS reports.
@@ -143,6 +149,38 @@ void check_power(int fd)
     report("power.DownAndUpAgain", failure);
 }
 
+// The power manager's requests reach the driver from outside its commands:
+// off and on, each seen by the driver's own status and the transmitter's
+// enable, and the status as the manager reads it.
+void check_power_manager(int fd)
+{
+    auto request = [](const char* what) {
+        std::ofstream control(kPowerManager);
+        control << what << std::flush;
+        return static_cast<bool>(control);
+    };
+    auto manager_status = [] {
+        std::string status;
+        std::ifstream(kPowerManager) >> status;
+        return status;
+    };
+    auto enabled = [] { return (register_value(SOC_HDMI_CONTROL) & SOC_HDMI_CONTROL_ENABLE) != 0; };
+    std::string failure;
+    if (!request("off"))
+        failure = "the power manager's off request failed";
+    else if (power_status(fd) != kPowerOff || enabled())
+        failure = "still powered after the power manager's off request";
+    else if (manager_status() != "off")
+        failure = "the power manager reads the status '" + manager_status() + "' after off";
+    else if (!request("on") || power_status(fd) != kPowerOn || !enabled())
+        failure = "not powered after the power manager's on request";
+    else if (manager_status() != "on" || !request("status"))
+        failure = "the power manager reads the status '" + manager_status() + "' after on";
+    else if (request("7"))
+        failure = "an unknown request was answered as done";
+    report("power.OffAndOnThroughThePowerManager", failure);
+}
+
 void check_setter(int fd)
 {
     ColorSpace space = HDMI_CS_YCBCR422;
@@ -199,6 +237,32 @@ void check_bad_arguments(int fd)
         for (const auto& p : pointers)
             report(std::string("arguments.") + c.name + p.name + "Faults", expect_errno(EFAULT, command(fd, c.cmd, p.arg)));
     ::munmap(pages, page);
+}
+
+// A combined transfer through i2c-dev (I2C_RDWR: the register pointer
+// written, then a read) reaches the PHY with the flags i2c-dev sets, and
+// reads what the board's listing of the PHY's first register says.
+void check_phy_transfer()
+{
+    std::string failure;
+    uint8_t reg = 0x01, value = 0;
+    i2c_msg messages[] = {
+        {kPhyAddress, 0, 1, &reg},
+        {kPhyAddress, I2C_M_RD, 1, &value},
+    };
+    i2c_rdwr_ioctl_data transfer{messages, 2};
+    unsigned listed = 0x100;
+    std::ifstream(kPhyRegisters) >> std::hex >> listed;
+    const int fd = ::open(kPhyBus, O_RDWR);
+    if (fd < 0)
+        failure = std::string(kPhyBus) + ": " + errno_text(errno);
+    else if (::ioctl(fd, I2C_RDWR, &transfer) != 2)
+        failure = "I2C_RDWR: " + errno_text(errno);
+    else if (value != listed)
+        failure = "read " + std::to_string(value) + ", the board lists " + std::to_string(listed);
+    if (fd >= 0)
+        ::close(fd);
+    report("phy.CombinedTransferThroughI2cDev", failure);
 }
 
 // The count of the interrupt line named "hdmi" in /proc/interrupts, or -1
@@ -309,10 +373,12 @@ int main()
         return 1;
     }
     check_power(fd);
+    check_power_manager(fd);
     check_setter(fd);
     check_unknown_numbers(fd);
     check_bad_arguments(fd);
     check_spdif_interrupt();
+    check_phy_transfer();
     check_reload(fd);
     return failures ? 1 : 0;
 }
