@@ -25,6 +25,14 @@
 #define PHY_READY_VALUE 0x80	/* register 0x28 of a loaded image */
 #define PHY_BUS_NUMBER 3
 
+/*
+ * i2c-dev marks every message of I2C_RDWR as safe for DMA (Linux 4.16 and
+ * later); the bus copies bytes by hand, so any buffer will do.
+ */
+#ifndef I2C_M_DMA_SAFE
+#define I2C_M_DMA_SAFE 0
+#endif
+
 /* The adapter's bus lock runs one transfer at a time. */
 static u8 phy_registers[PHY_REGISTER_COUNT];
 static u8 pointer;
@@ -79,7 +87,7 @@ static int phy_bus_xfer(struct i2c_adapter *adapter, struct i2c_msg *msgs,
 	for (i = 0; i < num; i++) {
 		if (msgs[i].addr != PHY_ADDRESS)
 			return -ENXIO;
-		if (msgs[i].flags & ~I2C_M_RD)
+		if (msgs[i].flags & ~(I2C_M_RD | I2C_M_DMA_SAFE))
 			return -EOPNOTSUPP;
 		if (msgs[i].flags & I2C_M_RD) {
 			phy_read(&msgs[i]);
