@@ -12,12 +12,17 @@
  *   the RealView interrupt controller (the software interrupt, 33), raised
  *   by setting it pending in the controller's distributor;
  * - the board support: a power manager that powers the device up once it
- *   has loaded, as the board's does; the GPIO expander and the audio
- *   clocks take every call.
+ *   has loaded, as the board's does, and takes requests through debugfs;
+ *   the GPIO expander and the audio clocks take every call.
  * Under debugfs, kestrix/registers lists every register that is not 0
  * ("ADDRESS VALUE", hex, one a line) and takes "ADDRESS VALUE" to set one;
  * a write to kestrix/spdif_interrupt raises the interrupt and returns once
- * the handler has run.
+ * the handler has run. A write of "on", "off" or "status" (or a request's
+ * number, passed as it is) to kestrix/power makes the power manager send
+ * that request to the driver's callback, from a kernel worker as the
+ * board's power manager does, and returns once it has answered: the write
+ * fails with what the callback answered, if not 0. A read asks the status
+ * and gives "on", "off" or "unknown".
  *
  * At load the window holds what the boot loader leaves: LCD controller 0
  * running. Simplified: no register has behaviour of its own. The PHY's ready status,
@@ -34,6 +39,7 @@
 #include <linux/slab.h>
 #include <linux/uaccess.h>
 #include <linux/version.h>
+#include <linux/workqueue.h>
 
 #if LINUX_VERSION_CODE >= KERNEL_VERSION(2, 6, 37)
 #include <linux/irq_work.h>
@@ -304,21 +310,122 @@ unsigned int kestrix_board_irq(unsigned int soc_irq)
 
 /* ---- board support ---- */
 
+/*
+ * The driver's callback, called under power_lock, so that its removal
+ * waits for a request still running.
+ */
+static DEFINE_MUTEX(power_lock);
 static kestrix_pwm_callback hdmi_power_callback;
 static void *hdmi_power_private;
 
 int insert_pwm_node(int device, kestrix_pwm_callback callback, void *h_private)
 {
+	mutex_lock(&power_lock);
 	hdmi_power_callback = callback;
 	hdmi_power_private = h_private;
+	mutex_unlock(&power_lock);
 	return 0;
 }
 
 int remove_pwm_node(int device)
 {
+	mutex_lock(&power_lock);
 	hdmi_power_callback = NULL;
+	mutex_unlock(&power_lock);
 	return 0;
 }
+
+static int power_request(int cmd, struct kestrix_pwrinfo *info)
+{
+	int result = -ENODEV;
+
+	mutex_lock(&power_lock);
+	if (hdmi_power_callback)
+		result = hdmi_power_callback(hdmi_power_private, cmd, info);
+	mutex_unlock(&power_lock);
+	return result;
+}
+
+/* One request of debugfs's at a time, each run by a kernel worker. */
+static DEFINE_MUTEX(power_control_lock);
+static struct {
+	int cmd;
+	int result;
+	struct kestrix_pwrinfo info;
+} power_control;
+
+static void power_control_run(struct work_struct *work)
+{
+	power_control.result = power_request(power_control.cmd,
+					     &power_control.info);
+}
+
+static DECLARE_WORK(power_control_work, power_control_run);
+
+static int power_control_request(int cmd, u32 *status)
+{
+	int result;
+
+	mutex_lock(&power_control_lock);
+	power_control.cmd = cmd;
+	power_control.info.status = KESTRIX_PWR_STATUS_UNKNOWN;
+	schedule_work(&power_control_work);
+	flush_work(&power_control_work);
+	result = power_control.result;
+	*status = power_control.info.status;
+	mutex_unlock(&power_control_lock);
+	return result;
+}
+
+static ssize_t power_write(struct file *file, const char __user *buf,
+			   size_t count, loff_t *ppos)
+{
+	char text[16], word[16];
+	int cmd, result;
+	u32 status;
+
+	if (count >= sizeof(text))
+		return -EINVAL;
+	if (copy_from_user(text, buf, count))
+		return -EFAULT;
+	text[count] = '\0';
+	if (sscanf(text, "%15s", word) != 1)
+		return -EINVAL;
+	if (!strcmp(word, "on"))
+		cmd = KESTRIX_PWR_CMD_ON;
+	else if (!strcmp(word, "off"))
+		cmd = KESTRIX_PWR_CMD_OFF;
+	else if (!strcmp(word, "status"))
+		cmd = KESTRIX_PWR_CMD_GETSTATUS;
+	else if (sscanf(word, "%d", &cmd) != 1)
+		return -EINVAL;
+	result = power_control_request(cmd, &status);
+	return result ? result : count;
+}
+
+static ssize_t power_read(struct file *file, char __user *buf, size_t count,
+			  loff_t *ppos)
+{
+	static const char *const names[] = {
+		[KESTRIX_PWR_STATUS_OFF] = "off\n",
+		[KESTRIX_PWR_STATUS_ON] = "on\n",
+		[KESTRIX_PWR_STATUS_UNKNOWN] = "unknown\n",
+	};
+	u32 status;
+	int result = power_control_request(KESTRIX_PWR_CMD_GETSTATUS, &status);
+	const char *name;
+
+	if (result)
+		return result;
+	name = names[status < ARRAY_SIZE(names) ? status : KESTRIX_PWR_STATUS_UNKNOWN];
+	return simple_read_from_buffer(buf, count, ppos, name, strlen(name));
+}
+
+static const struct file_operations power_fops = {
+	.owner = THIS_MODULE,
+	.read = power_read,
+	.write = power_write,
+};
 
 int zelka_pca953x_setup(int addr, int mask, int direction, int level, int flags)
 {
@@ -360,6 +467,7 @@ int kestrix_board_init(void)
 	debugfs_create_file("registers", 0600, debug_dir, NULL, &registers_fops);
 	debugfs_create_file("spdif_interrupt", 0200, debug_dir, NULL,
 			    &spdif_interrupt_fops);
+	debugfs_create_file("power", 0600, debug_dir, NULL, &power_fops);
 	return 0;
 
 err_memory:
@@ -372,8 +480,7 @@ void kestrix_board_start(void)
 {
 	struct kestrix_pwrinfo info;
 
-	if (hdmi_power_callback)
-		hdmi_power_callback(hdmi_power_private, KESTRIX_PWR_CMD_ON, &info);
+	power_request(KESTRIX_PWR_CMD_ON, &info);
 }
 
 void kestrix_board_exit(void)
