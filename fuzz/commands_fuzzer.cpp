@@ -1,23 +1,9 @@
-// The device commands under a fuzzer: the input is a sequence of commands
-// sent to "/dev/hdmi" on a booted board, with power-manager requests and
-// S/PDIF receiver interrupts between them. After each step the driver's
-// records that the step may change are read back and must hold values their
-// setters accept (or the value they start with); the fuzzer is stopped when
-// one does not.
-//
-// A step is one kind byte (its value modulo 8: 0-3, 4, 5, 6, 7 in the order
-// below), then what the kind needs:
-//   command from the tables:  index byte, argument
-//   near-miss of one:         index byte, change byte, argument
-//   any number:               4 bytes, little-endian, argument
-//   power manager request:    request byte, whether to pass a record
-//   S/PDIF interrupt:         the status byte the receiver latches
-// and an argument is one byte saying what the driver is handed (the
-// command's size read from its number):
-//   0 the bytes that follow   1 a small number: one byte, widened
-//   2 a record whose end lies on an inaccessible page (a length byte)
-//   3 null                    4 an address nothing maps
-// Input that runs out reads as zeros.
+// The device commands under a fuzzer: the input (commands_input.h) is a
+// sequence of commands sent to "/dev/hdmi" on a booted board, with
+// power-manager requests and S/PDIF receiver interrupts between them. After
+// each step the driver's records that the step may change are read back and
+// must hold values their setters accept (or the value they start with); the
+// fuzzer is stopped when one does not.
 #include <fcntl.h>
 #include <sanitizer/asan_interface.h>
 
@@ -33,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "commands_input.h"
 #include "harness_board.h"
 #include "lib/sys.h"
 #include "modules/hdmi/audio.h"
@@ -43,32 +30,7 @@
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool empty() const { return at_ >= size_; }
-    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    // n bytes at once, as n calls of byte() give them.
-    void bytes(uint8_t* to, size_t n)
-    {
-        const size_t left = std::min(n, size_ - std::min(at_, size_));
-        std::memcpy(to, data_ + at_, left);
-        std::memset(to + left, 0, n - left);
-        at_ += left;
-    }
-    uint32_t word()
-    {
-        uint32_t value = 0;
-        for (unsigned n = 0; n < 4; ++n)
-            value |= static_cast<uint32_t>(byte()) << (8 * n);
-        return value;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using commands_input::Input;
 
 // What the driver answered, as the fuzzer's extra coverage beside the
 // driver's edges: each step with its answer, and the value each record
@@ -97,36 +59,6 @@ constexpr uint32_t kRecordValue = kInterruptStep + 1;
 uint32_t command_feature(const HdmiCommand* row)
 {
     return row != nullptr ? static_cast<uint32_t>(row - kHdmiCommands + 1) : 0;
-}
-
-constexpr uint32_t kDirShift = 30;
-constexpr uint32_t kSizeShift = 16;
-constexpr uint32_t kSizeMask = (1u << hdmi_ioc::kSizeBits) - 1;
-
-uint32_t table_command(Input& in) { return kHdmiCommands[in.byte() % kHdmiCommandCount].number; }
-
-// The same type changed where a caller's build could differ: another size
-// (of the records and scalars the commands take, or one off), another
-// direction, a neighbouring index, the other family.
-uint32_t near_miss(uint32_t cmd, uint8_t change)
-{
-    static constexpr uint32_t kSizes[] = {0, 1, 2, 4, 8, 12, 24, 36, 40, 92};
-    const uint32_t size = hdmi_ioc::size_of(cmd);
-    auto with_size = [cmd](uint32_t s) { return (cmd & ~(kSizeMask << kSizeShift)) | (s & kSizeMask) << kSizeShift; };
-    switch (change % 6) {
-    case 0:
-        return with_size(kSizes[(change / 6) % std::size(kSizes)]);
-    case 1:
-        return with_size(size + 1);
-    case 2:
-        return with_size(size - 1);
-    case 3:
-        return (cmd & ~(3u << kDirShift)) | static_cast<uint32_t>(change / 6 % 4) << kDirShift;
-    case 4:
-        return (cmd & ~0xFFu) | ((cmd + (change & 0x80 ? 0xFFu : 1u)) & 0xFFu);
-    default:
-        return cmd ^ (static_cast<uint32_t>('h' ^ 'a') << 8);
-    }
 }
 
 // A record of exactly a command's size, in room kept for the process: the
@@ -189,28 +121,27 @@ struct Argument {
 void make_argument(Input& in, uint32_t cmd, Argument& arg)
 {
     const size_t size = hdmi_ioc::size_of(cmd);
-    switch (in.byte() % 5) {
-    case 0:
+    switch (commands_input::argument_kind(in)) {
+    case commands_input::Argument::bytes:
         in.bytes(arg.exact_bytes(size), size);
         return;
-    case 1: {
+    case commands_input::Argument::small_number: {
         uint8_t* bytes = arg.exact_bytes(size);
         std::memset(bytes, 0, size);
-        const uint32_t value = in.byte();
+        const uint32_t value = commands_input::small_number(in);
         std::memcpy(bytes, &value, std::min(size, sizeof value));
         return;
     }
-    case 2: {
+    case commands_input::Argument::straddling: {
         static constexpr uint8_t kRecord[256] = {};  // more than a length byte reaches
-        const size_t readable = size == 0 ? 0 : in.byte() % size;
-        arg.straddling.emplace(kRecord, readable);
+        arg.straddling.emplace(kRecord, commands_input::straddling_readable(in, size));
         arg.address = arg.straddling->address();
         return;
     }
-    case 3:
+    case commands_input::Argument::null:
         arg.address = 0;
         return;
-    default:
+    case commands_input::Argument::unmapped:
         arg.address = sim::inaccessible_address();
         return;
     }
@@ -408,10 +339,9 @@ unsigned send_command(int fd, Input& in, uint32_t cmd)
 
 unsigned power_request(sim::Board& board, Input& in)
 {
-    static constexpr int kRequests[] = {PWR_CMD_OFF, PWR_CMD_ON, PWR_CMD_GETSTATUS, -1, 3};
-    const int request = kRequests[in.byte() % std::size(kRequests)];
+    const auto [request, record] = commands_input::power_request(in);
     stpwrinfo info{};
-    const int result = board.power_command(DEVICE_HDMI, request, in.byte() % 2 ? &info : nullptr);
+    const int result = board.power_command(DEVICE_HDMI, request, record ? &info : nullptr);
     feature(kPowerStep, static_cast<uint32_t>(request) << 8 ^ static_cast<uint32_t>(result));
     return request != PWR_CMD_GETSTATUS && result != -EINVAL ? kAllRecords : kNoRecords;
 }
@@ -420,12 +350,10 @@ unsigned power_request(sim::Board& board, Input& in)
 // a line that was not raised) reached none of it.
 unsigned spdif_interrupt(sim::Board& board, Input& in)
 {
-    const int handled = board.raise_spdif_interrupt(in.byte());
+    const int handled = board.raise_spdif_interrupt(commands_input::interrupt_status(in));
     feature(kInterruptStep, static_cast<uint32_t>(handled));
     return handled > 0 ? kAudioRecords : kNoRecords;
 }
-
-constexpr size_t kMaxSteps = 64;
 
 // The commands' board: one for the process, rebooted for every input.
 sim::Board& boot_board()
@@ -446,26 +374,18 @@ void run_steps(sim::Board& board, const uint8_t* data, size_t size)
         finding("/dev/hdmi cannot be opened", 0, errno);
     }
     Input in(data, size);
-    for (size_t step = 0; step < kMaxSteps && !in.empty(); ++step) {
+    for (size_t step = 0; step < commands_input::kMaxSteps && !in.empty(); ++step) {
         uint32_t cmd = 0;
         unsigned changed = kNoRecords;
-        switch (in.byte() % 8) {
-        case 4:
-            cmd = near_miss(table_command(in), in.byte());
-            changed = send_command(fd, in, cmd);
-            break;
-        case 5:
-            cmd = in.word();
-            changed = send_command(fd, in, cmd);
-            break;
-        case 6:
+        switch (const commands_input::Step kind = commands_input::step_kind(in)) {
+        case commands_input::Step::power_request:
             changed = power_request(board, in);
             break;
-        case 7:
+        case commands_input::Step::spdif_interrupt:
             changed = spdif_interrupt(board, in);
             break;
         default:
-            cmd = table_command(in);
+            cmd = commands_input::command_number(kind, in);
             changed = send_command(fd, in, cmd);
             break;
         }

@@ -7,7 +7,8 @@
 #   -DCHECK=lockdep: lock validation was still on at the end (a report, or
 #     a taint, turns it off for the rest of the boot);
 #   -DCHECK=stress: the stress ran to its end and counted every kind of
-#     operation.
+#     operation;
+#   -DCHECK=replay: the commands corpus was replayed to its end.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${LOG} lines)
 if(CHECK STREQUAL "faults")
@@ -42,6 +43,11 @@ elseif(CHECK STREQUAL "stress")
   if(NOT "guest-stress: exit status 0" IN_LIST lines)
     list(FILTER lines INCLUDE REGEX "^guest-stress: ")
     message(FATAL_ERROR "the stress did not end well: '${lines}'")
+  endif()
+elseif(CHECK STREQUAL "replay")
+  if(NOT "guest-replay: exit status 0" IN_LIST lines)
+    list(FILTER lines INCLUDE REGEX "^guest-replay: ")
+    message(FATAL_ERROR "the replay did not end well: '${lines}'")
   endif()
 else()
   message(FATAL_ERROR "unknown check '${CHECK}'")
