@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,21 +22,18 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "fuzz/commands_input.h"
+#include "guest_board.h"
 #include "modules/hdmi/regs-hdmi.h"
 
 namespace {
 
-const char* const kDevice = "/dev/hdmi";
-const char* const kModule = "/lib/modules/kestrix.ko";
-const char* const kRegisters = "/sys/kernel/debug/kestrix/registers";
-const char* const kPowerControl = "/sys/kernel/debug/kestrix/power";
-const char* const kSpdifInterrupt = "/sys/kernel/debug/kestrix/spdif_interrupt";
-
+using guest::control;
+using guest::register_value;
+using guest::set_register;
 using commands_input::Argument;
 using commands_input::Input;
 using commands_input::Step;
@@ -62,28 +58,6 @@ std::vector<std::string> input_files(const std::vector<std::string>& places)
         files.insert(files.end(), names.begin(), names.end());
     }
     return files;
-}
-
-uint32_t register_value(uint32_t addr)
-{
-    std::ifstream file(kRegisters);
-    uint32_t at, value;
-    while (file >> std::hex >> at >> value)
-        if (at == addr)
-            return value;
-    return 0;
-}
-
-void set_register(uint32_t addr, uint32_t value) { std::ofstream(kRegisters) << std::hex << addr << ' ' << value << '\n'; }
-
-void control(const char* path, const std::string& text)
-{
-    const int fd = ::open(path, O_WRONLY);
-    if (fd < 0)
-        return;
-    // A request the callback refuses fails the write: that is its answer.
-    (void)!::write(fd, text.data(), text.size());
-    ::close(fd);
 }
 
 // Room for a command's record, of any size a number gives; and pages whose
@@ -137,7 +111,7 @@ void send_command(int fd, Input& in, uint32_t cmd, Pages& pages)
         break;
     }
     const int error = ::ioctl(fd, cmd, arg) == 0 ? 0 : errno;
-    if (error != 0 && error != EFAULT && error != EINVAL && error != EIO && error != EBUSY) {
+    if (error != 0 && !guest::driver_error(error)) {
         std::printf("guest-replay: command 0x%08x answered %s\n", cmd, std::strerror(error));
         ++wrong_answers;
     }
@@ -152,31 +126,24 @@ void spdif_interrupt(uint8_t status)
     if ((register_value(TX_IRQ_ENABLE) & TX_IRQ_ENABLE_SPDIF) == 0)
         return;
     set_register(TX_IRQ_STATUS, register_value(TX_IRQ_STATUS) | TX_IRQ_STATUS_SPDIF);
-    control(kSpdifInterrupt, "1\n");
+    control(guest::kSpdifInterrupt, "1\n");
 }
 
-bool reload()
-{
-    if (::syscall(SYS_delete_module, "kestrix", O_NONBLOCK) != 0)
-        return false;
-    const int fd = ::open(kModule, O_RDONLY | O_CLOEXEC);
-    const bool loaded = ::syscall(SYS_finit_module, fd, "", 0) == 0;
-    ::close(fd);
-    return loaded;
-}
+bool reload() { return guest::unload_kestrix() == 0 && guest::load_kestrix() == 0; }
 
 bool replay(const std::vector<uint8_t>& data, Pages& pages)
 {
     if (!reload())
         return false;
-    const int fd = ::open(kDevice, O_RDWR);
+    const int fd = ::open(guest::kDevice, O_RDWR);
     if (fd < 0)
         return false;
     Input in(data.data(), data.size());
     for (size_t step = 0; step < commands_input::kMaxSteps && !in.empty(); ++step) {
         switch (const Step kind = commands_input::step_kind(in)) {
         case Step::power_request:
-            control(kPowerControl, std::to_string(commands_input::power_request(in).request) + "\n");
+            // A request the callback refuses fails the write: that is its answer.
+            control(guest::kPowerControl, std::to_string(commands_input::power_request(in).request) + "\n");
             break;
         case Step::spdif_interrupt:
             spdif_interrupt(commands_input::interrupt_status(in));

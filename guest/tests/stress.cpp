@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,15 +29,16 @@
 #include <string>
 #include <vector>
 
+#include "guest_board.h"
 #include "modules/hdmi/commands.h"
 
 namespace {
 
-const char* const kDevice = "/dev/hdmi";
-const char* const kModule = "/lib/modules/kestrix.ko";
-const char* const kPowerControl = "/sys/kernel/debug/kestrix/power";
-const char* const kSpdifInterrupt = "/sys/kernel/debug/kestrix/spdif_interrupt";
-const char* const kCable = "/sys/kernel/debug/hdmi_board/cable";
+using guest::control;
+using guest::kCable;
+using guest::kDevice;
+using guest::kPowerControl;
+using guest::kSpdifInterrupt;
 
 // Counted across the processes, in memory they share.
 struct Counts {
@@ -54,18 +54,6 @@ static_assert(std::atomic<long>::is_always_lock_free);
 Counts* counts;
 
 using Clock = std::chrono::steady_clock;
-
-// Writes text to a debugfs control; false when it is not there (the module
-// is being reloaded) or refused it.
-bool control(const char* path, const char* text)
-{
-    const int fd = ::open(path, O_WRONLY);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
-    ::close(fd);
-    return written;
-}
 
 // The pointers a command is handed besides a record of its own: a page
 // whose successor is unmapped gives the unmapped and the straddling ones.
@@ -116,7 +104,7 @@ void send_commands(std::mt19937 random, Clock::time_point end)
                 byte = static_cast<unsigned char>(random() % 4 == 0 ? random() : random() % 4);
             const int error = ::ioctl(fd, random_command(random), arg) == 0 ? 0 : errno;
             ++counts->commands;
-            if (error != 0 && error != EFAULT && error != EINVAL && error != EIO && error != EBUSY) {
+            if (error != 0 && !guest::driver_error(error)) {
                 std::printf("guest-stress: a command answered %s\n", std::strerror(error));
                 ++counts->wrong_answers;
             }
@@ -148,18 +136,10 @@ void interrupts_and_cable(std::mt19937 random, Clock::time_point end)
     }
 }
 
-int load()
-{
-    const int fd = ::open(kModule, O_RDONLY | O_CLOEXEC);
-    const int error = ::syscall(SYS_finit_module, fd, "", 0) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
-
 bool unload()
 {
     ++counts->reload_attempts;
-    return ::syscall(SYS_delete_module, "kestrix", O_NONBLOCK) == 0;
+    return guest::unload_kestrix() == 0;
 }
 
 // An unload in the middle of the others' work (it fails while one of them
@@ -176,7 +156,7 @@ void reload_attempts(std::mt19937 random, Clock::time_point end)
             unloaded = unload();
         }
         if (unloaded) {
-            if (const int error = load(); error != 0) {
+            if (const int error = guest::load_kestrix(); error != 0) {
                 std::printf("guest-stress: reload failed: %s\n", std::strerror(error));
                 ++counts->wrong_answers;
                 counts->reloading = false;
@@ -222,7 +202,7 @@ int main(int argc, char** argv)
     }
     // The module as it boots, for what runs after.
     if (::access(kDevice, F_OK) != 0)
-        load();
+        guest::load_kestrix();
 
     const Counts& c = *counts;
     std::printf("guest-stress: commands %ld opens %ld power-transitions %ld interrupts %ld cable-changes %ld "
