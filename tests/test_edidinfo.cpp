@@ -26,6 +26,9 @@
 #ifndef EDID_SAMPLES_DIR
 #error "the build gives the directory of the sample EDIDs"
 #endif
+#ifndef SETPRIV_PATH
+#error "the build gives the path of setpriv, or an empty one"
+#endif
 
 namespace {
 
@@ -507,7 +510,7 @@ test::ProcessResult edidinfo_as_nobody(const std::vector<std::string>& args)
         return test::run_process(EDIDINFO_PATH, args, {});
     std::vector<std::string> all = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", EDIDINFO_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    return test::run_process("/usr/bin/setpriv", all, {});
+    return test::run_process(SETPRIV_PATH, all, {});
 }
 
 TEST_F(Sweep, AFolderOrFileThatCannotBeReadIsNamedAndTheRestIsSwept)
@@ -525,6 +528,8 @@ TEST_F(Sweep, AFolderOrFileThatCannotBeReadIsNamedAndTheRestIsSwept)
     chmod(path("b-more/secret.hex").c_str(), 0600);
     if (geteuid() != 0 && access(path("b-more/secret.hex").c_str(), R_OK) == 0)
         GTEST_SKIP() << "this user reads files whatever their mode";
+    if (geteuid() == 0 && std::string(SETPRIV_PATH).empty())
+        GTEST_SKIP() << "root reads every folder, and there is no setpriv here to run edidinfo as nobody";
 
     const test::ProcessResult run = edidinfo_as_nobody({"--sweep", "--jobs", "2", folder_.string()});
     EXPECT_EQ(run.exit_status, 1);

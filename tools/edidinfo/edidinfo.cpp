@@ -1,15 +1,15 @@
 // edidinfo: what the library makes of a sink. Each file is the EDID of a
-// simulated sink (binary or hex text, as HDMI_SIM_EDID takes it); the tool
-// reads it as the program does and prints the block dumps and the EDID
-// report, and with --modes what the sink accepts. --sweep runs the program's
-// bring-up over a collection of EDIDs instead, in parallel, with what the
-// display receives.
+// simulated sink (binary or text, as HDMI_SIM_EDID takes it); the tool reads
+// it as the program does and prints the block dumps and the EDID report, and
+// with --modes what the sink accepts, with --output the EDID as read. --check
+// gives the conformity verdict of the bytes instead. --sweep runs the
+// program's bring-up over a collection of EDIDs, in parallel, with what the
+// display receives, and --html draws it as a page.
 #include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>

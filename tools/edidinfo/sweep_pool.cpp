@@ -27,11 +27,12 @@ constexpr size_t kReadChunk = 65536;
 
 static_assert(std::atomic<size_t>::is_always_lock_free, "the workers share counters through memory");
 
-// Set by SIGINT while a sweep runs.
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set by a signal handler");
+// Set by SIGINT while a sweep runs: a word, which every target (ARMv6 too)
+// stores without a lock.
+std::atomic<int32_t> g_interrupted{0};
+static_assert(std::atomic<int32_t>::is_always_lock_free, "the interrupt flag is set by a signal handler");
 
-void OnInterrupt(int) { g_interrupted = true; }
+void OnInterrupt(int) { g_interrupted = 1; }
 
 // SIGINT stops the sweep for as long as it runs: the handler only sets the
 // flag, and the wait for the workers (a poll, never restarted) sees it at
@@ -40,7 +41,7 @@ class InterruptStops {
 public:
     InterruptStops()
     {
-        g_interrupted = false;
+        g_interrupted = 0;
         struct sigaction action {};
         action.sa_handler = OnInterrupt;
         sigemptyset(&action.sa_mask);
