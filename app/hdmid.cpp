@@ -303,6 +303,7 @@ int main(int argc, char** argv)
             s.edid = sim::load_edid_file(s.options.edidPath);
         } catch (const std::exception& error) {
             fprintf(stderr, "hdmid: %s\n", error.what());
+            fputs(USAGE, stderr);
             return EXIT_USAGE;
         }
     }

@@ -214,8 +214,8 @@ TEST_F(Hdmid, BadOptionsGiveTheUsageOnStandardErrorAndExit2)
         EXPECT_EQ(result.exit_status, 2);
         EXPECT_THAT(result.out, IsEmpty());
         EXPECT_THAT(result.err, StartsWith("hdmid: "));
+        EXPECT_THAT(result.err, HasSubstr("usage: hdmid"));
     }
-    EXPECT_THAT(run({"--colour", "blue"}).err, HasSubstr("usage: hdmid"));
 }
 
 TEST_F(Hdmid, HangupReappliesAndTerminationStopsTheOutputKeepingTheStatus)
