@@ -15,12 +15,12 @@
 # Links an executable as every program for the board is linked (NAME_board
 # above, the guest's test programs): statically, against the C library of
 # the cross toolchain (glibc), with the board's start-up (lib/start) as its
-# entry point, so that it runs on the board's Linux 2.6.28 as on later
-# kernels. The targets so linked are listed in the global property
+# entry point and its pthread_join, so that it runs on the board's Linux
+# 2.6.28 as on later kernels. The targets so linked are listed in the global property
 # HDMI_BOARD_PROGRAMS (the guest runs each).
 function(hdmi_link_for_board target)
   target_link_libraries(${target} PRIVATE hdmi_board_start)
-  target_link_options(${target} PRIVATE -static -Wl,--entry=board_start)
+  target_link_options(${target} PRIVATE -static -Wl,--entry=board_start -Wl,--wrap=pthread_join)
   set_property(GLOBAL APPEND PROPERTY HDMI_BOARD_PROGRAMS ${target})
 endfunction()
 
