@@ -97,7 +97,7 @@ def check_tree(stage, expected):
         fail("tree: %s was not installed" % missing)
     for extra in sorted(found - wanted):
         fail("tree: %s was installed, and is not expected" % extra)
-    for program in ("bin/orvexa3", "bin/edidinfo", "bin/hdmi-board", "bin/measure-run", "bin/guest-run",
+    for program in ("bin/orvexa3", "bin/hdmid", "bin/edidinfo", "bin/hdmi-board", "bin/measure-run", "bin/guest-run",
                     private_dir() + "/run-guest", private_dir() + "/edid-binary"):
         path = os.path.join(stage, PREFIX, program)
         if os.path.exists(path) and not os.access(path, os.X_OK):
@@ -105,20 +105,21 @@ def check_tree(stage, expected):
 
 
 def check_board_program(path):
-    """orvexa3 for the board: a 32-bit little-endian ARM ELF with no program interpreter."""
+    """A program for the board: a 32-bit little-endian ARM ELF with no program interpreter."""
+    name = "board " + os.path.basename(path)
     with open(path, "rb") as f:
         elf = f.read()
     if elf[:4] != b"\x7fELF" or elf[4] != 1 or elf[5] != 1:
-        fail("board orvexa3: not a 32-bit little-endian ELF file")
+        fail(name + ": not a 32-bit little-endian ELF file")
         return
     machine, = struct.unpack_from("<H", elf, 18)
     if machine != 40:
-        fail("board orvexa3: ELF machine %d, not ARM (40)" % machine)
+        fail(name + ": ELF machine %d, not ARM (40)" % machine)
     phoff, = struct.unpack_from("<I", elf, 28)
     phentsize, phnum = struct.unpack_from("<HH", elf, 42)
     PT_INTERP = 3
     if any(struct.unpack_from("<I", elf, phoff + i * phentsize)[0] == PT_INTERP for i in range(phnum)):
-        fail("board orvexa3: dynamically linked (it has a program interpreter)")
+        fail(name + ": dynamically linked (it has a program interpreter)")
 
 
 def check_headers(include_dir):
