@@ -4,6 +4,7 @@
 // output.
 #include <fcntl.h>
 #include <getopt.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -44,11 +45,30 @@ void Post(char message)
     [[maybe_unused]] ssize_t n = write(gWakeFds[1], &message, 1);
 }
 
-void OnSignal(int sig)
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread from the start
+// (the threads the library and the board start inherit the mask) and taken
+// by one thread of their own, which posts each to the main loop: no handler
+// runs in the middle of the library's or the board's code, and none is
+// lost to a thread that ends before it would have run it.
+sigset_t ServiceSignals()
 {
-    const int saved = errno;
-    Post(sig == SIGHUP ? MSG_REAPPLY : sig == SIGTERM ? MSG_STOP_TERM : MSG_STOP_INT);
-    errno = saved;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void* TakeSignals(void*)
+{
+    const sigset_t set = ServiceSignals();
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) == 0)
+            Post(sig == SIGHUP ? MSG_REAPPLY : sig == SIGTERM ? MSG_STOP_TERM : MSG_STOP_INT);
+    }
+    return nullptr;
 }
 
 void OnCable(int32_t state) { Post(state != 0 ? MSG_PLUGGED : MSG_UNPLUGGED); }
@@ -264,12 +284,11 @@ bool Handle(Service& s, char message)
 
 bool InstallSignals()
 {
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0 &&
-           sigaction(SIGHUP, &action, nullptr) == 0;
+    const sigset_t set = ServiceSignals();
+    pthread_t taker;
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0 || pthread_create(&taker, nullptr, TakeSignals, nullptr) != 0)
+        return false;
+    return pthread_detach(taker) == 0;
 }
 
 // The events keep the descriptor standard output had; what the library
