@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "guest/tests/guest_report.h"
+#include "lib/edid/i2c_ddc.h"
 
 using guest_test::failures;
 using guest_test::report;
@@ -33,10 +34,6 @@ const char* const kEdid = "/sys/kernel/debug/hdmi_board/edid";
 const char* const kCable = "/sys/kernel/debug/hdmi_board/cable";
 const char* const kHpd = "/dev/hpd";
 const char* const kDdc = "/dev/i2c-ddc";
-constexpr unsigned long kI2cSlave = 0x0703;
-// The platform's DDC requests: a slave selected, the segment kept.
-constexpr unsigned long kDdcSelect = 0x0730;
-constexpr unsigned long kDdcSelectData = 0x0731;
 constexpr long kEdidAddress = 0x50;
 constexpr long kSegmentAddress = 0x30;
 constexpr size_t kSegmentSize = 256;
@@ -80,8 +77,8 @@ std::vector<uint8_t> ddc_read(uint8_t segment, uint8_t offset, size_t count)
     int fd = open(kDdc, O_RDWR);
     if (fd < 0)
         return {};
-    bool ok = ioctl(fd, kDdcSelect, kSegmentAddress) == 0 && write(fd, &segment, 1) == 1 &&
-              ioctl(fd, kDdcSelectData, kEdidAddress) == 0 && write(fd, &offset, 1) == 1 &&
+    bool ok = ioctl(fd, I2C_DDC_SELECT, kSegmentAddress) == 0 && write(fd, &segment, 1) == 1 &&
+              ioctl(fd, I2C_DDC_SELECT_DATA, kEdidAddress) == 0 && write(fd, &offset, 1) == 1 &&
               read(fd, bytes.data(), count) == static_cast<ssize_t>(count);
     close(fd);
     return ok ? bytes : std::vector<uint8_t>{};
