@@ -148,6 +148,34 @@ INSTANTIATE_TEST_SUITE_P(
                       PreparationCase{"Progressive1080At60", v1920x1080p_60Hz, 1, {PHY_14850_30}}),
     test::CaseName());
 
+// Kept: the same commands and PHY images as the whole sequence, less the
+// controller's timing; the prepared formats take the whole sequence.
+TEST_F(VideoTest, KeepingTheControllerTimingLeavesOutOnlyItsCommand)
+{
+    // What a call sent: its commands and PHY images, after those sent before.
+    auto sent_by = [&](auto&& call) {
+        const size_t commands_before = commands().size(), images_before = phy_images().size();
+        EXPECT_EQ(call(), 1);
+        const std::vector<uint32_t> all = commands();
+        const auto images = phy_images();
+        return std::make_pair(std::vector<uint32_t>(all.begin() + static_cast<long>(commands_before), all.end()),
+                              std::vector<std::vector<uint8_t>>(images.begin() + static_cast<long>(images_before),
+                                                                images.end()));
+    };
+    for (VideoFormat format : {v1920x1080p_60Hz, v1920x1080i_120Hz, v720x576i_50Hz}) {
+        const HDMIVideoParameter param = request(format, HDMI_CS_YCBCR444, HDMI_CD_30);
+        auto [whole, whole_images] = sent_by([&] { return HDMISetVideoMode(&param); });
+        const unsigned long pauses = board().delay_count();
+        const auto [kept, kept_images] = sent_by([&] { return HDMISetVideoModeKeepingLcdc(&param); });
+        if (format != v720x576i_50Hz) {
+            std::erase(whole, HDMI_IOC_SET_LCDCTIMING);
+            EXPECT_EQ(board().delay_count(), pauses) << "the controller was paused for format " << format;
+        }
+        EXPECT_EQ(kept, whole) << format;
+        EXPECT_EQ(kept_images, whole_images) << format;
+    }
+}
+
 TEST_F(VideoTest, The1080iFormatsArePreparedWithThe1080p60Timing)
 {
     ASSERT_EQ(set_video_mode(request(v1920x1080i_50Hz)), 1);
@@ -346,6 +374,7 @@ TEST_F(DeviceAccess, EveryOperationIsRefusedWhileClosed)
         {"HDMIPhyConfig", [&] { return HDMIPhyConfig(&video); }},
         {"HDMIDefaultPhyConfig", [] { return HDMIDefaultPhyConfig(); }},
         {"HDMISetVideoMode", [&] { return HDMISetVideoMode(&video); }},
+        {"HDMISetVideoModeKeepingLcdc", [&] { return HDMISetVideoModeKeepingLcdc(&video); }},
         {"HDMISetPixelLimit", [] { return HDMISetPixelLimit(HDMI_FULL_RANGE); }},
         {"HDMIStart", [] { return HDMIStart(); }},
         {"HDMIStop", [] { return HDMIStop(); }},
@@ -379,6 +408,7 @@ TEST_F(DeviceAccess, NullRecordsAreRefusedWithoutACommand)
 {
     ASSERT_EQ(HDMIOpen(), 1);
     EXPECT_EQ(HDMISetVideoMode(nullptr), 0);
+    EXPECT_EQ(HDMISetVideoModeKeepingLcdc(nullptr), 0);
     EXPECT_EQ(HDMIGetVideoMode(nullptr), 0);
     EXPECT_EQ(HDMIGetPixelLimit(nullptr), 0);
     EXPECT_EQ(HDMISetAudioMode(nullptr), 0);

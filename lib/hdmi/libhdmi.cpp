@@ -133,13 +133,19 @@ int HDMISetPixelLimit(PixelLimit limit)
     return hdmi_command(hdmi_fd, HDMI_IOC_SET_PIXELLIMIT, &limit);
 }
 
-int HDMISetVideoMode(const HDMIVideoParameter* param)
+namespace {
+
+// The video programming sequence; with lcdc_in_place the LCD controller
+// already runs with the format's timing and is neither paused nor
+// reprogrammed, unless the format is prepared with a progressive one.
+int set_video_mode(const HDMIVideoParameter* param, bool lcdc_in_place)
 {
     if (param == nullptr || hdmi_fd == -1 || !known_format(param->resolution))
         return 0;
     const device_video_params& timing = HDMIVideoParams[param->resolution].params;
 
     if (VideoFormat progressive = preconfiguration_format(param->resolution); progressive != max_video_formats) {
+        lcdc_in_place = false;
         if (!HDMILcdcConfig(progressive))
             return 0;
         HDMIVideoParameter preconfiguration = *param;
@@ -147,7 +153,7 @@ int HDMISetVideoMode(const HDMIVideoParameter* param)
         if (!HDMIPhyConfig(&preconfiguration))
             return 0;
     }
-    if (!HDMILcdcConfig(param->resolution))
+    if (!lcdc_in_place && !HDMILcdcConfig(param->resolution))
         return 0;
     if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_PIXELASPECTRATIO, &param->pixelAspectRatio))
         return 0;
@@ -166,3 +172,9 @@ int HDMISetVideoMode(const HDMIVideoParameter* param)
     // Last of all: the PHY for the format itself.
     return HDMIPhyConfig(param);
 }
+
+}  // namespace
+
+int HDMISetVideoMode(const HDMIVideoParameter* param) { return set_video_mode(param, false); }
+
+int HDMISetVideoModeKeepingLcdc(const HDMIVideoParameter* param) { return set_video_mode(param, true); }

@@ -20,6 +20,12 @@ int HDMIDefaultPhyConfig(void);
 // LCD controller, transmitter, pixel limit and PHY for the record's format;
 // sends neither the HDMI mode nor the colorimetry. Null answers 0.
 int HDMISetVideoMode(const HDMIVideoParameter* param);
+// HDMISetVideoMode for an LCD controller that already runs with the timing
+// of the record's format, as HDMILcdcConfig sent it (the controller keeps it
+// until the next HDMI_IOC_SET_LCDCTIMING): the same sequence without pausing
+// and reprogramming the controller. The four interlaced formats prepared
+// with a progressive one take the whole sequence.
+int HDMISetVideoModeKeepingLcdc(const HDMIVideoParameter* param);
 int HDMISetPixelLimit(PixelLimit limit);
 
 // ---- output control and status ----
