@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,10 @@ struct Service {
     std::vector<uint8_t> edid;  // --edid's bytes
     bool connected = false;
     bool up = false;
+    // The format whose timing the LCD controller runs with, sent by the last
+    // bring-up that started the output; a plug whose choice has the same
+    // format leaves the controller running (no pause, no pixel clock cycle).
+    std::optional<VideoFormat> lcdcTiming;
 };
 
 void Emit(Service& s, const std::string& event)
@@ -221,9 +226,10 @@ bool ReadDisplay(const Service& s)
     return EDIDRead() == 1;
 }
 
-// Reads the display connected, chooses and brings the output up. Answers
-// whether it runs.
-bool Apply(Service& s)
+// Reads the display connected, chooses and brings the output up, the LCD
+// controller's timing sent again when it differs or when asked (whole).
+// Answers whether it runs.
+bool Apply(Service& s, bool whole = false)
 {
     Stop(s);
     if (!ReadDisplay(s)) {
@@ -231,7 +237,7 @@ bool Apply(Service& s)
                                                    : "the EDID of " + s.options.edidPath + " is not valid"));
         return false;
     }
-    const DisplayChoice choice = ChooseOutput(s.options.asked);
+    DisplayChoice choice = ChooseOutput(s.options.asked);
     if (!choice.modeRefused.empty())
         Emit(s, ErrorEvent("mode", choice.modeRefused + "; the automatic choice instead"));
     if (!choice.fits) {
@@ -247,12 +253,16 @@ bool Apply(Service& s)
         Emit(s, ErrorEvent("signal", "the transmitter refused the signalling"));
         return false;
     }
+    choice.request.lcdcTimingInPlace = !whole && s.lcdcTiming == choice.request.video.resolution;
+    // A bring-up that fails part-way leaves the controller's timing unknown.
+    s.lcdcTiming.reset();
     const OutputStep step = BringUpOutput(choice.request);
     if (step != OUTPUT_STARTED) {
         Emit(s, ErrorEvent(StepName(step), "the transmitter refused the step; the output is off"));
         return false;
     }
     s.up = true;
+    s.lcdcTiming = choice.request.video.resolution;
     Emit(s, UpEvent(choice));
     return true;
 }
@@ -273,7 +283,7 @@ bool Handle(Service& s, char message)
         return true;
     case MSG_REAPPLY:
         if (s.connected)
-            Apply(s);
+            Apply(s, true);
         return true;
     default:
         Stop(s);

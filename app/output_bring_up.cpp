@@ -45,7 +45,7 @@ void TakeDefaultFramebuffer(OutputRequest* request)
 
 OutputStep BringUpOutput(const OutputRequest& request)
 {
-    if (!HDMISetVideoMode(&request.video)) {
+    if (!(request.lcdcTimingInPlace ? HDMISetVideoModeKeepingLcdc : HDMISetVideoMode)(&request.video)) {
         printf("fail to set video mode!!\n");
         return OUTPUT_VIDEO_MODE;
     }

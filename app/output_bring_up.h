@@ -20,6 +20,9 @@ struct OutputRequest {
     std::optional<PixelLimit> pixelLimit;
     // On an HDMI link: audio as the audio record says, or none at all.
     bool sendAudio = true;
+    // The LCD controller already runs with the format's timing, sent by an
+    // earlier bring-up (HDMISetVideoModeKeepingLcdc).
+    bool lcdcTimingInPlace = false;
 };
 
 // Where a bring-up ended: started, or the step that failed.

@@ -93,6 +93,15 @@ protected:
 
     nlohmann::json dump() const { return nlohmann::json::parse(std::ifstream(dump_path_)); }
 
+    size_t lcdc_timings_sent() const
+    {
+        size_t sent = 0;
+        const nlohmann::json board = dump();
+        for (const auto& command : board["hdmi_commands"])
+            sent += std::stoul(command["cmd"].get<std::string>(), nullptr, 16) == HDMI_IOC_SET_LCDCTIMING;
+        return sent;
+    }
+
     size_t ddc_bytes_read() const
     {
         size_t bytes = 0;
@@ -236,8 +245,9 @@ TEST_F(Hdmid, HangupReappliesAndTerminationStopsTheOutputKeepingTheStatus)
     EXPECT_EQ(all[1], all[0]);
     EXPECT_EQ(all[2], nlohmann::json::parse(R"({"event":"down","reason":"stopped by SIGTERM"})"));
     EXPECT_EQ(nlohmann::json::parse(std::ifstream(status)), all[2]);
-    // One fill of the EDID for each bring-up.
+    // One fill of the EDID for each bring-up, and the whole bring-up again.
     EXPECT_EQ(ddc_bytes_read(), 2 * 256u);
+    EXPECT_EQ(lcdc_timings_sent(), 2u);
     // The output stopped, then the devices closed.
     const auto commands = dump()["hdmi_commands"];
     ASSERT_FALSE(commands.empty());
@@ -290,6 +300,12 @@ TEST_F(Hdmid, FollowsThePlugsAndEveryDisplayConnected)
     // One fill per plug: the bus keeps the reads of the display connected,
     // the 720p television, plugged twice, its EDID two blocks.
     EXPECT_EQ(ddc_bytes_read(), 2 * 256u);
+    // The LCD controller's timing sent for each new format, not for the
+    // plug again of the 720p television, and left running with it.
+    EXPECT_EQ(lcdc_timings_sent(), 3u);
+    nlohmann::json controllers = dump()["lcdc"];
+    EXPECT_THAT(controllers, ::testing::Contains(nlohmann::json{{"running", true}, {"width", 1280}, {"height", 720}}))
+        << controllers;
     const nlohmann::json starts = dump()["starts"];
     ASSERT_EQ(starts.size(), ups.size()) << starts;
     for (size_t i = 0; i < starts.size(); ++i) {
