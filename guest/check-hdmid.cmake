@@ -1,7 +1,8 @@
 # Reads, from the serial log of the guest's boot (tests/run-tests), how
 # hdmid followed the displays: up on the boot television (HDMI, VIC 16),
 # up on the DVI monitor (640x480, VIC 1), up on the television again, each
-# change with the cable dropped between; stopped by SIGTERM, exit status 0.
+# change with the cable dropped between, and up on it once more after the
+# cable dropped and rose; stopped by SIGTERM, exit status 0.
 #   cmake -DLOG=serial.log -P check-hdmid.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ ${LOG} log)
@@ -26,13 +27,13 @@ foreach(line ${lines})
 endforeach()
 
 set(problems "")
-if(NOT ups STREQUAL "HDMI 16;DVI 1;HDMI 16")
-  string(APPEND problems "its outputs were '${ups}', not 'HDMI 16;DVI 1;HDMI 16'\n")
+if(NOT ups STREQUAL "HDMI 16;DVI 1;HDMI 16;HDMI 16")
+  string(APPEND problems "its outputs were '${ups}', not 'HDMI 16;DVI 1;HDMI 16;HDMI 16'\n")
 endif()
 list(LENGTH downs count)
 list(FILTER downs EXCLUDE REGEX "^display disconnected$")
-if(NOT downs STREQUAL "stopped by SIGTERM" OR count LESS 3)
-  string(APPEND problems "its downs were not two disconnections and the stop: '${downs}' (${count})\n")
+if(NOT downs STREQUAL "stopped by SIGTERM" OR count LESS 4)
+  string(APPEND problems "its downs were not three disconnections and the stop: '${downs}' (${count})\n")
 endif()
 if(NOT status STREQUAL "0")
   string(APPEND problems "its exit status was '${status}'\n")
