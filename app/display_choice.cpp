@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "lib/edid/edid_records.h"
 #include "lib/edid/edid_video_params.h"
 #include "lib/edid/libedid.h"
 #include "lib/hdmi/libhdmi_tables.h"
@@ -14,9 +15,6 @@ namespace {
 // What every HDMI and DVI receiver takes on a single link when its EDID
 // states no maximum TMDS clock.
 constexpr uint32_t SINGLE_LINK_MAX_TMDS_KHZ = 165000;
-// A short video descriptor: the VIC in bits 6-0, bit 7 the native mark.
-constexpr uint8_t SVD_VIC = 0x7F;
-constexpr uint8_t SVD_NATIVE = 0x80;
 // The most short video descriptors and detailed timings an EDID of 256
 // blocks can carry is far beyond what a display declares; these bound what
 // the choice looks at.

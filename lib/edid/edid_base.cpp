@@ -6,21 +6,17 @@
 
 #include "edid_decode.h"
 #include "edid_labels.h"
+#include "edid_records.h"
 
 namespace {
 
 constexpr uint8_t EDID_HEADER[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-constexpr size_t EDID_DESCRIPTORS_START = 54;
-constexpr size_t EDID_STANDARD_TIMINGS = 38;
-constexpr size_t EDID_STANDARD_TIMING_COUNT = 8;
 constexpr uint8_t EDID_UNUSED_STANDARD_TIMING = 0x01;
-// Display descriptor tags, d[3].
+// Display descriptor tags, d[3] (standard timings and range limits: edid_records.h).
 constexpr uint8_t EDID_TAG_MANUFACTURER = 0xF8;
 constexpr uint8_t EDID_TAG_UNDEFINED = 0xF9;
-constexpr uint8_t EDID_TAG_STANDARD_TIMINGS = 0xFA;
 constexpr uint8_t EDID_TAG_COLOUR_POINT = 0xFB;
 constexpr uint8_t EDID_TAG_NAME = 0xFC;
-constexpr uint8_t EDID_TAG_RANGE_LIMITS = 0xFD;
 constexpr uint8_t EDID_TAG_TEXT = 0xFE;
 constexpr uint8_t EDID_TAG_SERIAL = 0xFF;
 constexpr size_t DESCRIPTOR_TEXT = 5;

@@ -9,13 +9,13 @@
 #include "edid_blocks.h"
 #include "edid_decode.h"
 #include "edid_labels.h"
+#include "edid_records.h"
 
 namespace {
 
 // The last 18-byte slot that ends before the checksum byte starts here.
 constexpr size_t EDID_LAST_SLOT = EDID_BLOCK_SIZE - 1 - EDID_DESCRIPTOR_SIZE;
 constexpr uint8_t SAD_FORMAT_LPCM = 1;
-constexpr uint8_t SVD_NATIVE = 0x80;
 // A latency byte: 0 unknown, 255 no such stream, else (v - 1) * 2 ms.
 constexpr uint8_t LATENCY_UNKNOWN = 0;
 constexpr uint8_t LATENCY_NO_STREAM = 255;

@@ -4,18 +4,12 @@
 #include <array>
 
 #include "edid_extensions.h"
+#include "edid_records.h"
 #include "edid_video_params.h"
 #include "libedid.h"
 
 namespace {
 
-constexpr size_t EDID_ESTABLISHED_TIMINGS_1 = 35;
-constexpr uint8_t ESTABLISHED_640x480_60HZ = 1 << 5;
-constexpr size_t EDID_REVISION = 19;
-constexpr size_t EDID_STANDARD_TIMINGS = 38;
-constexpr size_t EDID_STANDARD_TIMING_COUNT = 8;
-constexpr size_t EDID_DESCRIPTORS_START = 54;
-constexpr uint8_t EDID_TAG_RANGE_LIMITS = 0xFD;
 // E-EDID 1.4, range limits byte 4: 255 added to a limit (bits 1-0 vertical,
 // 3-2 horizontal; 10 the maximum, 11 both).
 constexpr uint8_t RANGE_OFFSET_MAX = 0x2;
@@ -30,8 +24,6 @@ constexpr uint32_t VSDB_TMDS_STEP_KHZ = 5000;
 // The video capability data block (extended tag 0): QS, byte 2 bit 6.
 constexpr uint8_t CEA_EXT_TAG_VIDEO_CAPABILITY = 0x00;
 constexpr uint8_t VCDB_QS = 1 << 6;
-// A short video descriptor: the VIC in bits 6-0, bit 7 the native mark.
-constexpr uint8_t SVD_VIC = 0x7F;
 // Byte 3 of a CEA extension.
 constexpr uint8_t CEA_YCBCR444 = 1 << 5;
 constexpr uint8_t CEA_YCBCR422 = 1 << 4;

@@ -1,4 +1,5 @@
-// The records the EDID decode fills from the sink's blocks.
+// The layout of the sink's blocks (E-EDID 1.3/1.4, CEA-861) where more than one
+// reader needs it, and the records the EDID decode fills from them.
 #pragma once
 
 #include <array>
@@ -6,8 +7,23 @@
 #include <cstdint>
 
 inline constexpr size_t EDID_BLOCK_SIZE = 128;
+// E-EDID 1.3/1.4 base block: the revision byte, established timings I (bit 5:
+// 640x480 at 60 Hz), the eight two-byte standard timings and the four 18-byte
+// descriptors.
+inline constexpr size_t EDID_REVISION = 19;
+inline constexpr size_t EDID_ESTABLISHED_TIMINGS_1 = 35;
+inline constexpr uint8_t ESTABLISHED_640x480_60HZ = 1 << 5;
+inline constexpr size_t EDID_STANDARD_TIMINGS = 38;
+inline constexpr size_t EDID_STANDARD_TIMING_COUNT = 8;
+inline constexpr size_t EDID_DESCRIPTORS_START = 54;
 // Byte 126 of the base block: the number of extension blocks after it.
 inline constexpr size_t EDID_EXTENSION_COUNT = 126;
+// Tags (byte 3) of display descriptors that hold no timing.
+inline constexpr uint8_t EDID_TAG_STANDARD_TIMINGS = 0xFA;
+inline constexpr uint8_t EDID_TAG_RANGE_LIMITS = 0xFD;
+// CEA-861 short video descriptor: the VIC in bits 6-0, bit 7 the native mark.
+inline constexpr uint8_t SVD_VIC = 0x7F;
+inline constexpr uint8_t SVD_NATIVE = 0x80;
 // Byte 0 of an extension: a CEA-861 timing extension, or a block map that
 // lists the tags of the blocks after it.
 inline constexpr uint8_t EDID_TAG_CEA = 0x02;

@@ -9,15 +9,6 @@
 namespace edidinfo {
 namespace {
 
-constexpr size_t kBlock = EDID_BLOCK_SIZE;
-constexpr size_t kRevision = 19;
-constexpr size_t kEstablishedTimings1 = 35;
-constexpr uint8_t kEstablished640x480at60 = 1 << 5;
-constexpr size_t kStandardTimings = 38;
-constexpr size_t kStandardTimingCount = 8;
-constexpr size_t kDescriptors = 54;
-constexpr size_t kDescriptorCount = 4;
-constexpr uint8_t kTagStandardTimings = 0xFA;
 constexpr size_t kDescriptorStandardTimings = 5;
 constexpr size_t kDescriptorStandardTimingCount = 6;
 
@@ -46,14 +37,14 @@ void ReadStandardTimings(const uint8_t* ids, size_t count, uint8_t revision, Dec
 
 void ReadBaseBlock(const uint8_t* base, Declarations& out)
 {
-    const uint8_t revision = base[kRevision];
-    if (base[kEstablishedTimings1] & kEstablished640x480at60)
+    const uint8_t revision = base[EDID_REVISION];
+    if (base[EDID_ESTABLISHED_TIMINGS_1] & ESTABLISHED_640x480_60HZ)
         out.timings.push_back({640, 480, false, 60.0});
-    ReadStandardTimings(base + kStandardTimings, kStandardTimingCount, revision, out);
-    for (size_t k = 0; k < kDescriptorCount; ++k) {
-        const uint8_t* d = base + kDescriptors + EDID_DESCRIPTOR_SIZE * k;
+    ReadStandardTimings(base + EDID_STANDARD_TIMINGS, EDID_STANDARD_TIMING_COUNT, revision, out);
+    for (size_t k = 0; k < EDID_BASE_DESCRIPTORS; ++k) {
+        const uint8_t* d = base + EDID_DESCRIPTORS_START + EDID_DESCRIPTOR_SIZE * k;
         // A display descriptor: no pixel clock.
-        if (d[0] == 0 && d[1] == 0 && d[3] == kTagStandardTimings)
+        if (d[0] == 0 && d[1] == 0 && d[3] == EDID_TAG_STANDARD_TIMINGS)
             ReadStandardTimings(d + kDescriptorStandardTimings, kDescriptorStandardTimingCount, revision, out);
     }
 }
@@ -63,14 +54,14 @@ void ReadBaseBlock(const uint8_t* base, Declarations& out)
 Declarations ReadDeclarations(const std::vector<uint8_t>& edid)
 {
     Declarations out;
-    if (edid.size() < kBlock)
+    if (edid.size() < EDID_BLOCK_SIZE)
         return out;
     ReadBaseBlock(edid.data(), out);
-    const size_t present = edid.size() / kBlock - 1;
+    const size_t present = edid.size() / EDID_BLOCK_SIZE - 1;
     const size_t extensions = std::min<size_t>(edid[EDID_EXTENSION_COUNT], present);
     for (size_t n = 1; n <= extensions; ++n) {
-        const uint8_t* block = edid.data() + n * kBlock;
-        const bool good = std::accumulate(block, block + kBlock, uint8_t{0}) == 0;
+        const uint8_t* block = edid.data() + n * EDID_BLOCK_SIZE;
+        const bool good = std::accumulate(block, block + EDID_BLOCK_SIZE, uint8_t{0}) == 0;
         out.extensions.push_back({static_cast<unsigned>(n), block[0], good});
     }
     return out;
