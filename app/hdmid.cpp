@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "display_choice.h"
+#include "lib/edid/edid_file.h"
 #include "lib/edid/libedid.h"
 #include "lib/hdmi/libhdmi.h"
 #include "lib/hpd/libhpd.h"
 #include "service_events.h"
-#include "sim/edid_file.h"
 
 #ifndef HDMI_OUTPUT_VERSION
 #error "the build gives the project's version"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/edid/edid_file.h"
 #include "link_input.h"
 #include "modules/hdmi/regs-hdmi.h"
-#include "sim/edid_file.h"
 #include "sim/phy_bus.h"
 #include "sim/register_map.h"
 

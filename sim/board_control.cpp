@@ -17,8 +17,8 @@
 
 #include "board.h"
 #include "board_config.h"
-#include "edid_file.h"
 #include "hotplug_line.h"
+#include "lib/edid/edid_file.h"
 
 namespace sim {
 namespace {

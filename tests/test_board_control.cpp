@@ -19,13 +19,13 @@
 #include <gmock/gmock.h>
 
 #include "driver_fixture.h"
+#include "lib/edid/edid_file.h"
 #include "lib/edid/libedid.h"
 #include "lib/hpd/libhpd.h"
 #include "output_capture.h"
 #include "sim/board_config.h"
 #include "sim/board_control.h"
 #include "sim/ddc_bus.h"
-#include "sim/edid_file.h"
 #include "sim/hotplug_line.h"
 #include "sim/sink_analyser.h"
 

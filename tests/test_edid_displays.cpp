@@ -8,9 +8,9 @@
 
 #include "app/mode_detect.h"
 #include "lib/edid/edid_cache.h"
+#include "lib/edid/edid_file.h"
 #include "lib/edid/libedid.h"
 #include "output_capture.h"
-#include "sim/edid_file.h"
 #include "sink_fixture.h"
 
 #ifndef EDID_SAMPLES_DIR

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
+#include "lib/edid/edid_file.h"
 #include "sim/board.h"
-#include "sim/edid_file.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "edid_builder.h"
+#include "lib/edid/edid_file.h"
 #include "process_runner.h"
-#include "sim/edid_file.h"
 
 #ifndef EDIDINFO_PATH
 #error "the build gives the path of edidinfo"

@@ -7,11 +7,11 @@
 #include "app/mode_detect.h"
 #include "app/output_bring_up.h"
 #include "declarations.h"
+#include "lib/edid/edid_file.h"
 #include "lib/edid/edid_records.h"
 #include "lib/edid/libedid.h"
 #include "lib/hdmi/libhdmi_tables.h"
 #include "sim/board.h"
-#include "sim/edid_file.h"
 #include "sim/sink_analyser.h"
 
 namespace edidinfo {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "board_config.h"
+#include "sim/board_config.h"
 
 namespace sim {
 namespace {

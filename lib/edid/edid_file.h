@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board_config.h"
+#include "sim/board_config.h"
 
 namespace sim {
 
