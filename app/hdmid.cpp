@@ -329,7 +329,7 @@ int main(int argc, char** argv)
     s.events.statusPath = s.options.statusPath;
     if (!s.options.edidPath.empty()) {
         try {
-            s.edid = sim::load_edid_file(s.options.edidPath);
+            s.edid = edid_file::load_edid_file(s.options.edidPath);
         } catch (const std::exception& error) {
             fprintf(stderr, "hdmid: %s\n", error.what());
             fputs(USAGE, stderr);

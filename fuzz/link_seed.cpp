@@ -97,7 +97,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "link_seed: the run never started the output\n");
             return 1;
         }
-        const std::vector<uint8_t> edid = sim::load_edid_file(argv[2]);
+        const std::vector<uint8_t> edid = edid_file::load_edid_file(argv[2]);
         const std::vector<uint8_t> input = fuzz::LinkInput().make(registers, phy_state(dump.at("phy")), edid);
         std::cout.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
         return std::cout.flush() ? 0 : 1;

@@ -259,12 +259,15 @@ void Board::boot()
         edid = *config_.edid;
     } else {
         try {
-            edid = load_edid_file(config_.edid_path.empty() ? default_sink_edid_path() : config_.edid_path);
-        } catch (const EdidReadInterrupted& interrupted) {
+            edid = edid_file::load_edid_file(config_.edid_path.empty() ? default_sink_edid_path() : config_.edid_path);
+        } catch (const edid_file::EdidReadInterrupted& interrupted) {
             // The program was asked to stop while the display's EDID was on
             // its way: the display reads as a blank memory, and the program
             // goes on to its end as its interrupt path says.
             std::fprintf(stderr, "simulated board: %s; the display's EDID is blank\n", interrupted.what());
+        } catch (const edid_file::EdidFileError& error) {
+            // A sink the board cannot have, as any setting it cannot honour.
+            throw ConfigError(error.what());
         }
     }
     sink_analyser_ = std::make_unique<SinkAnalyser>(*this, edid);

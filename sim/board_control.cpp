@@ -197,8 +197,8 @@ void BoardControl::change_sink(const std::string& path)
         return report_line(path + " is not a regular file");
     std::vector<uint8_t> edid;
     try {
-        edid = load_edid_file(path);
-    } catch (const ConfigError& error) {
+        edid = edid_file::load_edid_file(path);
+    } catch (const edid_file::EdidFileError& error) {
         return report_line(error.what());
     }
     HotplugLine& cable = board_.hotplug();

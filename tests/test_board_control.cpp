@@ -105,7 +105,7 @@ TEST_F(BoardControlTest, ARegularFileIsCarriedOutInOrderToItsEnd)
     ASSERT_TRUE(eventually([&] { return !board_.hotplug().cable(); }));
     control.finish();
     EXPECT_FALSE(board_.sink_analyser().sink().hdmi);
-    EXPECT_EQ(board_.config().edid, sim::load_edid_file(kDvi));
+    EXPECT_EQ(board_.config().edid, edid_file::load_edid_file(kDvi));
     EXPECT_TRUE(board_.ddc().reads().empty()) << "the new display's memory has not been read";
 }
 
@@ -253,7 +253,8 @@ TEST_F(BoardControlTest, CableAndDisplayChangeWhileTheLibraryReadsThem)
         EDIDReset();
         uint8_t block[128];
         ASSERT_EQ(EDIDReadBlock(0, block), 1);
-        EXPECT_TRUE(std::equal(block, block + 128, sim::load_edid_file(kTv).begin())) << "the last display's EDID";
+        EXPECT_TRUE(std::equal(block, block + 128, edid_file::load_edid_file(kTv).begin()))
+            << "the last display's EDID";
         EDIDClose();
     }
 }

@@ -38,7 +38,7 @@ std::ostream& operator<<(std::ostream& out, const Decision& d)
 
 constexpr int32_t k1080p60 = 0, k1080p50 = 1, k720p60 = 4, k640x480 = 14;
 
-Bytes sample(const std::string& name) { return sim::load_edid_file(std::string(EDID_SAMPLES_DIR) + "/" + name); }
+Bytes sample(const std::string& name) { return edid_file::load_edid_file(std::string(EDID_SAMPLES_DIR) + "/" + name); }
 
 Bytes hdmi_vsdb() { return data_block(test::kVendorBlock, {0x03, 0x0C, 0x00, 0x10, 0x00}); }
 

@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes parse(const std::string& content) { return sim::parse_edid_bytes(content, "edid"); }
+Bytes parse(const std::string& content) { return edid_file::parse_edid_bytes(content, "edid"); }
 
 TEST(EdidFile, HexTextIsTheLinesOfHexPairsWithOrWithoutBlanks)
 {
@@ -51,7 +51,7 @@ TEST(EdidFile, EveryPastedFormGivesTheSameBytes)
     for (const auto& [form, text] : forms) {
         try {
             EXPECT_EQ(parse(text), expected) << form;
-        } catch (const sim::ConfigError& error) {
+        } catch (const edid_file::EdidFileError& error) {
             ADD_FAILURE() << form << ": " << error.what();
         }
     }
@@ -64,7 +64,7 @@ TEST(EdidFile, TheOutputOfXrandrWithTheEdidsOfTwoOutputsIsRefused)
     try {
         parse(output);
         ADD_FAILURE() << "accepted";
-    } catch (const sim::ConfigError& error) {
+    } catch (const edid_file::EdidFileError& error) {
         EXPECT_STREQ(error.what(), "edid: xrandr's output with the EDIDs of 2 outputs (lines 2, 5): keep the one of the "
                                    "display wanted");
     }
@@ -87,7 +87,7 @@ TEST(EdidFile, AFileOfNeitherFormIsRefusedWithItsName)
         try {
             parse(content);
             ADD_FAILURE() << "accepted: " << testing::PrintToString(content);
-        } catch (const sim::ConfigError& error) {
+        } catch (const edid_file::EdidFileError& error) {
             EXPECT_EQ(std::string(error.what()).rfind("edid: ", 0), 0u) << error.what();
         }
     }
@@ -100,7 +100,7 @@ TEST(EdidFile, ALineThatBeginsAsHexBytesAndIsNotMadeOfThemIsRefusedByItsNumber)
         try {
             parse("Block 0\n00 ff ff ff\n" + bad + "\r\n00 ff ff ff\n");
             ADD_FAILURE() << "accepted: " << bad;
-        } catch (const sim::ConfigError& error) {
+        } catch (const edid_file::EdidFileError& error) {
             EXPECT_THAT(error.what(), ::testing::StartsWith("edid: line 3 is hex bytes with a malformed one"));
             EXPECT_THAT(error.what(), ::testing::EndsWith(": " + bad));
         }
@@ -110,11 +110,11 @@ TEST(EdidFile, ALineThatBeginsAsHexBytesAndIsNotMadeOfThemIsRefusedByItsNumber)
 TEST(EdidFile, ADecimalByteAbove255IsRefusedByItsLine)
 {
     EXPECT_THROW(
-        try { parse("0, 255, 255, 255,\n255, 255, 256, 0\n"); } catch (const sim::ConfigError& error) {
+        try { parse("0, 255, 255, 255,\n255, 255, 256, 0\n"); } catch (const edid_file::EdidFileError& error) {
             EXPECT_STREQ(error.what(), "edid: line 2 is decimal bytes with a malformed one, \"256\": 255, 255, 256, 0");
             throw;
         },
-        sim::ConfigError);
+        edid_file::EdidFileError);
 }
 
 TEST(EdidFile, AnEdidHoldsAtMost256Blocks)
@@ -132,7 +132,7 @@ TEST(EdidFile, AnEdidHoldsAtMost256Blocks)
         try {
             parse(content);
             ADD_FAILURE() << "accepted " << content.size() << " bytes";
-        } catch (const sim::ConfigError& error) {
+        } catch (const edid_file::EdidFileError& error) {
             EXPECT_STREQ(error.what(), "edid: more than 256 blocks of 128 bytes, longer than any EDID");
         }
     }
@@ -141,9 +141,9 @@ TEST(EdidFile, AnEdidHoldsAtMost256Blocks)
 TEST(EdidFile, AnEndlessFileIsReadNoFurtherThanAnEdidCanReach)
 {
     try {
-        sim::load_edid_file("/dev/zero");
+        edid_file::load_edid_file("/dev/zero");
         ADD_FAILURE() << "accepted";
-    } catch (const sim::ConfigError& error) {
+    } catch (const edid_file::EdidFileError& error) {
         EXPECT_STREQ(error.what(), "/dev/zero: more than 256 blocks of 128 bytes, longer than any EDID");
     }
 }
@@ -153,7 +153,7 @@ TEST(EdidFile, APipeIsReadAsAFileIs)
     const std::string path = testing::TempDir() + "edid-pipe-" + std::to_string(getpid());
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     std::thread writer([&] { std::ofstream(path) << "Block 0\n00 ff ff ff ff ff ff 00\n"; });
-    Bytes bytes = sim::load_edid_file(path);
+    Bytes bytes = edid_file::load_edid_file(path);
     writer.join();
     unlink(path.c_str());
     EXPECT_EQ(bytes, (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}));
@@ -168,9 +168,9 @@ TEST(EdidFile, AFileThatCannotBeReadIsRefusedWithTheSystemsReason)
     };
     for (const auto& [path, message] : cases) {
         try {
-            sim::load_edid_file(path);
+            edid_file::load_edid_file(path);
             ADD_FAILURE() << "accepted " << path;
-        } catch (const sim::ConfigError& error) {
+        } catch (const edid_file::EdidFileError& error) {
             EXPECT_EQ(error.what(), message);
         }
     }
@@ -187,7 +187,7 @@ TEST(EdidFile, ADashIsStandardInput)
     ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fds[1]);
     Bytes bytes;
-    EXPECT_NO_THROW(bytes = sim::load_edid_file("-"));
+    EXPECT_NO_THROW(bytes = edid_file::load_edid_file("-"));
     dup2(saved, STDIN_FILENO);
     close(saved);
     EXPECT_EQ(bytes, (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}));

@@ -239,7 +239,7 @@ TEST(Edidinfo, OutputWritesTheEdidAsReadInBinary)
     const std::string out = scratch("output");
     const test::ProcessResult run = edidinfo("--output " + out + " " + sample("block-map.hex"));
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    const Bytes expected = sim::load_edid_file(sample("block-map.hex"));
+    const Bytes expected = edid_file::load_edid_file(sample("block-map.hex"));
     EXPECT_EQ(read_file(out), bytes_text(expected));
     EXPECT_EQ(expected.size(), 4u * 128);
     // A sink whose EDID cannot be read leaves nothing written.

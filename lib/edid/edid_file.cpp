@@ -9,7 +9,7 @@
 
 #include "edid_text.h"
 
-namespace sim {
+namespace edid_file {
 namespace {
 
 constexpr size_t kBlockSize = 128;
@@ -58,7 +58,7 @@ std::string read_to_end(int fd, const std::string& what, size_t limit)
         if (poll(&ready, 1, -1) < 0) {
             if (errno == EINTR)
                 throw EdidReadInterrupted("waiting for " + what + " gave way to a signal");
-            throw ConfigError(cannot_read(what, errno));
+            throw EdidFileError(cannot_read(what, errno));
         }
         const size_t had = content.size();
         content.resize(std::min(limit, had + kReadChunk));
@@ -68,7 +68,7 @@ std::string read_to_end(int fd, const std::string& what, size_t limit)
             continue;
         }
         if (n < 0)
-            throw ConfigError(cannot_read(what, errno));
+            throw EdidFileError(cannot_read(what, errno));
         content.resize(had + static_cast<size_t>(n));
         if (n == 0 || content.size() == limit)
             return content;
@@ -81,25 +81,25 @@ std::vector<uint8_t> parse_edid_bytes(const std::string& content, const std::str
 {
     if (!is_text(content)) {
         if (content.size() > kMaxEdidBytes)
-            throw ConfigError(too_long(name));
+            throw EdidFileError(too_long(name));
         if (content.size() % kBlockSize != 0)
-            throw ConfigError(name + ": a binary EDID is made of 128-byte blocks, this one has " +
-                              std::to_string(content.size()) + " bytes");
+            throw EdidFileError(name + ": a binary EDID is made of 128-byte blocks, this one has " +
+                                std::to_string(content.size()) + " bytes");
         return {content.begin(), content.end()};
     }
     if (content.size() > kMaxHexTextBytes)
-        throw ConfigError(name + ": more than " + std::to_string(kMaxHexTextBytes) +
-                          " bytes of hex text, longer than any EDID");
+        throw EdidFileError(name + ": more than " + std::to_string(kMaxHexTextBytes) +
+                            " bytes of hex text, longer than any EDID");
     std::vector<uint8_t> bytes = parse_edid_text(content, name);
     if (bytes.size() > kMaxEdidBytes)
-        throw ConfigError(too_long(name));
+        throw EdidFileError(too_long(name));
     return bytes;
 }
 
 std::vector<uint8_t> load_edid_file(const std::string& path)
 {
     if (path.empty())
-        throw ConfigError("an empty path names no EDID file");
+        throw EdidFileError("an empty path names no EDID file");
     if (path == "-")
         return parse_edid_bytes(read_to_end(STDIN_FILENO, "standard input", kMaxHexTextBytes + 1), "standard input");
     // Opened without waiting for a pipe's writer (the wait is read_to_end's),
@@ -107,11 +107,11 @@ std::vector<uint8_t> load_edid_file(const std::string& path)
     const std::string what = "the EDID file " + path;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw ConfigError(cannot_read(what, errno));
+        throw EdidFileError(cannot_read(what, errno));
     std::string content;
     try {
         if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) < 0)
-            throw ConfigError(cannot_read(what, errno));
+            throw EdidFileError(cannot_read(what, errno));
         content = read_to_end(fd, what, kMaxHexTextBytes + 1);
     } catch (...) {
         close(fd);
@@ -121,4 +121,4 @@ std::vector<uint8_t> load_edid_file(const std::string& path)
     return parse_edid_bytes(content, path);
 }
 
-}  // namespace sim
+}  // namespace edid_file

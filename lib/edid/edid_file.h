@@ -3,30 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "sim/board_config.h"
+namespace edid_file {
 
-namespace sim {
+// An EDID file that cannot be read, or whose content is no EDID; the text
+// says which and why.
+class EdidFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Waiting for the file's bytes (a pipe nobody writes to) was cut short by a
 // signal: the program asked to stop.
-class EdidReadInterrupted : public ConfigError {
+class EdidReadInterrupted : public EdidFileError {
 public:
-    using ConfigError::ConfigError;
+    using EdidFileError::EdidFileError;
 };
 
-// The bytes of the EDID in a file's content; throws ConfigError when the
+// The bytes of the EDID in a file's content; throws EdidFileError when the
 // content is neither form, is longer than 256 blocks, or is text refused as
 // edid_text.h says. `name` says where the content came from.
 std::vector<uint8_t> parse_edid_bytes(const std::string& content, const std::string& name);
 
 // The bytes of the EDID file at path ("-": standard input), read as a stream
 // (a pipe or a terminal as a file) no further than an EDID can reach; throws
-// ConfigError when the path is empty, when the file cannot be read (the
+// EdidFileError when the path is empty, when the file cannot be read (the
 // system's reason given), or when its content is refused as above, and
 // EdidReadInterrupted when a signal arrives while it waits for bytes.
 std::vector<uint8_t> load_edid_file(const std::string& path);
 
-}  // namespace sim
+}  // namespace edid_file

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "sim/board_config.h"
+#include "edid_file.h"
 
-namespace sim {
+namespace edid_file {
 namespace {
 
 struct Line {
@@ -140,8 +140,8 @@ Radix radix_of(const std::vector<Line>& lines)
 [[noreturn]] void refuse_line(const std::string& name, const Line& line, const char* kind, std::string_view word)
 {
     const std::string_view text = line.text.substr(0, line.text.find_last_not_of(" \t\r") + 1);
-    throw ConfigError(name + ": line " + std::to_string(line.number) + " is " + kind + " bytes with a malformed one, \"" +
-                      std::string(word) + "\": " + std::string(text));
+    throw EdidFileError(name + ": line " + std::to_string(line.number) + " is " + kind +
+                        " bytes with a malformed one, \"" + std::string(word) + "\": " + std::string(text));
 }
 
 void add_line(const Line& line, Radix radix, const std::string& name, std::vector<uint8_t>* bytes)
@@ -228,8 +228,8 @@ std::vector<Line> xrandr_edid_of(const std::vector<Line>& lines, const std::stri
         std::string numbers;
         for (size_t number : headings)
             numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
-        throw ConfigError(name + ": xrandr's output with the EDIDs of " + std::to_string(headings.size()) +
-                          " outputs (lines " + numbers + "): keep the one of the display wanted");
+        throw EdidFileError(name + ": xrandr's output with the EDIDs of " + std::to_string(headings.size()) +
+                            " outputs (lines " + numbers + "): keep the one of the display wanted");
     }
     return property;
 }
@@ -247,8 +247,8 @@ std::vector<uint8_t> parse_edid_text(const std::string& text, const std::string&
     for (const Line& line : lines)
         add_line(line, radix, name, &bytes);
     if (bytes.empty())
-        throw ConfigError(name + ": neither a binary EDID nor hex text (no line of hex byte pairs)");
+        throw EdidFileError(name + ": neither a binary EDID nor hex text (no line of hex byte pairs)");
     return bytes;
 }
 
-}  // namespace sim
+}  // namespace edid_file

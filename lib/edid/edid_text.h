@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace edid_file {
 
-// The bytes of the EDID in text. Throws ConfigError, its text beginning with
-// `name`, when no line holds bytes, when a line begins as bytes and is not
-// made of them (a lost digit or a stray character would shift every byte
-// after it), or when xrandr's output holds the EDIDs of several outputs.
+// The bytes of the EDID in text. Throws EdidFileError (edid_file.h), its
+// text beginning with `name`, when no line holds bytes, when a line begins
+// as bytes and is not made of them (a lost digit or a stray character would
+// shift every byte after it), or when xrandr's output holds the EDIDs of
+// several outputs.
 std::vector<uint8_t> parse_edid_text(const std::string& text, const std::string& name);
 
-}  // namespace sim
+}  // namespace edid_file

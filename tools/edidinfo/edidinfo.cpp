@@ -116,8 +116,8 @@ int report_files(const std::vector<std::string>& files, sim::BoardConfig base, b
             printf("==> %s <==\n", file.c_str());
         sim::BoardConfig config = base;
         try {
-            config.edid = sim::load_edid_file(file);
-        } catch (const sim::ConfigError& error) {
+            config.edid = edid_file::load_edid_file(file);
+        } catch (const edid_file::EdidFileError& error) {
             fflush(stdout);
             fprintf(stderr, "edidinfo: %s\n", error.what());
             status = kUnreadable;
@@ -153,8 +153,8 @@ int check_files(const std::vector<std::string>& files)
             printf("==> %s <==\n", file.c_str());
         std::vector<uint8_t> edid;
         try {
-            edid = sim::load_edid_file(file);
-        } catch (const sim::ConfigError& error) {
+            edid = edid_file::load_edid_file(file);
+        } catch (const edid_file::EdidFileError& error) {
             fflush(stdout);
             fprintf(stderr, "edidinfo: %s\n", error.what());
             status = kUnreadable;

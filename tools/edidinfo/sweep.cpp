@@ -160,9 +160,9 @@ SweepResult SweepEDID(const std::string& path, const sim::BoardConfig& base, std
     result.path = path;
     sim::BoardConfig config = base;
     try {
-        config.edid = sim::load_edid_file(path);
-    } catch (const sim::ConfigError& error) {
-        // The board's text names the file first.
+        config.edid = edid_file::load_edid_file(path);
+    } catch (const edid_file::EdidFileError& error) {
+        // The reader's text names the file first.
         const std::string text = error.what();
         const std::string named = path + ": ";
         result.error = text.compare(0, named.size(), named) == 0 ? text.substr(named.size()) : text;
