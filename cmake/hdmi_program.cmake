@@ -8,7 +8,8 @@
 #   statically linked with hdmi_sys_linux, so that it opens the real device
 #   nodes; written as board/NAME in the build tree.
 # LIBRARIES are the user-side libraries the program calls. They reach the
-# system only through sys.h and must not link an implementation of it
+# system only through sys.h (the EDID file reader, hdmiedidfile, reads
+# files with the C library) and must not link an implementation of it
 # themselves: the program's build chooses it.
 #
 #   hdmi_link_for_board(TARGET)
