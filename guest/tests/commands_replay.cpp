@@ -10,18 +10,16 @@
 // when a command was answered with an error the driver does not give or
 // the module could not be reloaded.
 //   commands_replay FILE_OR_FOLDER...
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,20 +38,40 @@ using commands_input::Step;
 
 long wrong_answers = 0;
 
+// The names in a folder, by getdents64(2): glibc's opendir() fails on
+// 2.6.28 (its fstat() passes AT_EMPTY_PATH, 2.6.39). False when place is
+// not a folder.
+bool folder_names(const std::string& place, std::vector<std::string>& names)
+{
+    const int fd = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    alignas(8) char buffer[1 << 14];
+    long got;
+    while ((got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+        for (long at = 0; at < got;) {
+            // struct linux_dirent64: inode, offset, record length, type, name.
+            uint16_t length;
+            std::memcpy(&length, buffer + at + 16, sizeof length);
+            const char* name = buffer + at + 19;
+            if (name[0] != '.')
+                names.push_back(place + "/" + name);
+            at += length;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
 std::vector<std::string> input_files(const std::vector<std::string>& places)
 {
     std::vector<std::string> files;
     for (const std::string& place : places) {
-        DIR* dir = ::opendir(place.c_str());
-        if (dir == nullptr) {
+        std::vector<std::string> names;
+        if (!folder_names(place, names)) {
             files.push_back(place);
             continue;
         }
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.push_back(place + "/" + entry->d_name);
-        ::closedir(dir);
         std::sort(names.begin(), names.end());
         files.insert(files.end(), names.begin(), names.end());
     }
@@ -164,12 +182,12 @@ int main(int argc, char** argv)
     Pages pages;
     long replayed = 0;
     for (const std::string& file : input_files({argv + 1, argv + argc})) {
-        std::ifstream stream(file, std::ios::binary);
-        const std::vector<uint8_t> data{std::istreambuf_iterator<char>(stream), {}};
-        if (!stream.eof() && !stream) {
-            std::printf("guest-replay: %s cannot be read\n", file.c_str());
+        std::vector<char> bytes;
+        if (const int error = guest::read_file(file.c_str(), bytes); error != 0) {
+            std::printf("guest-replay: %s cannot be read: %s\n", file.c_str(), std::strerror(error));
             return 1;
         }
+        const std::vector<uint8_t> data(bytes.begin(), bytes.end());
         if (!replay(data, pages)) {
             std::printf("guest-replay: kestrix could not be reloaded before %s\n", file.c_str());
             return 1;

@@ -11,7 +11,6 @@
 #include <sys/klog.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -21,29 +20,31 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "guest/tests/guest_board.h"
 #include "guest/tests/guest_report.h"
 #include "modules/hdmi/hdmi.h"
 #include "modules/hdmi/regs-hdmi.h"
 
+using guest::kDevice;
+using guest::kPowerControl;
+using guest::kSpdifInterrupt;
+using guest::load_kestrix;
+using guest::register_value;
+using guest::set_register;
+using guest::unload_kestrix;
 using guest_test::failures;
 using guest_test::report;
 
 namespace {
 
-const char* const kDevice = "/dev/hdmi";
 // The kernel's own record of the misc device, which comes and goes with its
 // registration on every kernel, where the node in /dev may stay (a static
 // /dev on kernels without devtmpfs).
 const char* const kDeviceNumbers = "/sys/class/misc/hdmi/dev";
-const char* const kModule = "/lib/modules/kestrix.ko";
-const char* const kRegisters = "/sys/kernel/debug/kestrix/registers";
-const char* const kSpdifInterrupt = "/sys/kernel/debug/kestrix/spdif_interrupt";
-const char* const kPowerManager = "/sys/kernel/debug/kestrix/power";
 const char* const kPhyBus = "/dev/i2c-3";
 const char* const kPhyRegisters = "/sys/kernel/debug/hdmi_board/phy";
 constexpr uint16_t kPhyAddress = 0x38;
@@ -54,30 +55,6 @@ constexpr uint32_t kPowerOff = 0;
 constexpr uint32_t kPowerOn = 1;
 
 std::string errno_text(int error) { return error ? std::strerror(error) : "success"; }
-
-// The register window: every register that is not 0.
-std::map<uint32_t, uint32_t> registers()
-{
-    std::map<uint32_t, uint32_t> values;
-    std::ifstream file(kRegisters);
-    uint32_t addr, value;
-    while (file >> std::hex >> addr >> value)
-        values[addr] = value;
-    return values;
-}
-
-uint32_t register_value(uint32_t addr)
-{
-    auto values = registers();
-    auto it = values.find(addr);
-    return it == values.end() ? 0 : it->second;
-}
-
-void set_register(uint32_t addr, uint32_t value)
-{
-    std::ofstream file(kRegisters);
-    file << std::hex << addr << ' ' << value << '\n';
-}
 
 // The answer of one command: 0, or the errno it failed with.
 int command(int fd, unsigned long cmd, const volatile void* arg)
@@ -155,13 +132,13 @@ void check_power(int fd)
 void check_power_manager(int fd)
 {
     auto request = [](const char* what) {
-        std::ofstream control(kPowerManager);
+        std::ofstream control(kPowerControl);
         control << what << std::flush;
         return static_cast<bool>(control);
     };
     auto manager_status = [] {
         std::string status;
-        std::ifstream(kPowerManager) >> status;
+        std::ifstream(kPowerControl) >> status;
         return status;
     };
     auto enabled = [] { return (register_value(SOC_HDMI_CONTROL) & SOC_HDMI_CONTROL_ENABLE) != 0; };
@@ -323,26 +300,14 @@ void check_spdif_interrupt()
     set_register(SPDIF_RX_IRQ_STATUS, 0);
 }
 
-int unload() { return ::syscall(SYS_delete_module, "kestrix", O_NONBLOCK) == 0 ? 0 : errno; }
-
-// init_module(2), which every kernel has (finit_module came with 3.8).
-int load()
-{
-    std::ifstream file(kModule, std::ios::binary);
-    std::vector<char> image(std::istreambuf_iterator<char>(file), {});
-    if (image.empty())
-        return ENOENT;
-    return ::syscall(SYS_init_module, image.data(), image.size(), "") == 0 ? 0 : errno;
-}
-
 void check_reload(int fd)
 {
-    report("module.StaysWhileTheDeviceIsOpen", expect_errno(EAGAIN, unload()));
+    report("module.StaysWhileTheDeviceIsOpen", expect_errno(EAGAIN, unload_kestrix()));
     ::close(fd);
-    report("module.Unloads", expect_errno(0, unload()));
+    report("module.Unloads", expect_errno(0, unload_kestrix()));
     check_device_node("module.DeviceGoesOnUnload", false);
     report("module.InterruptGoesOnUnload", hdmi_interrupts() < 0 ? "" : "the hdmi interrupt is still requested");
-    report("module.Reloads", expect_errno(0, load()));
+    report("module.Reloads", expect_errno(0, load_kestrix()));
     check_device_node("module.DeviceComesBackOnReload", true);
 
     fd = ::open(kDevice, O_RDWR);

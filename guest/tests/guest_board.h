@@ -1,6 +1,6 @@
-// kestrix and the emulated board as the debug guest's programs drive them:
-// the device, the module file, and the debugfs controls of the emulated
-// board (kestrix/) and of the board module (hdmi_board/).
+// kestrix and the emulated board as the guest's programs drive them: the
+// device, the module file, and the debugfs controls of the emulated board
+// (kestrix/) and of the board module (hdmi_board/).
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace guest {
 
@@ -55,12 +56,31 @@ inline void set_register(uint32_t addr, uint32_t value)
 // module is open.
 inline int unload_kestrix() { return ::syscall(SYS_delete_module, "kestrix", O_NONBLOCK) == 0 ? 0 : errno; }
 
-inline int load_kestrix()
+// The bytes of a file by read(2): 0 or the errno of the failure (the C++
+// library's file streams throw on a read error, a folder's for one).
+inline int read_file(const char* path, std::vector<char>& bytes)
 {
-    const int fd = ::open(kModule, O_RDONLY | O_CLOEXEC);
-    const int error = ::syscall(SYS_finit_module, fd, "", 0) == 0 ? 0 : errno;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    bytes.clear();
+    char chunk[1 << 14];
+    ssize_t got;
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const int error = got < 0 ? errno : 0;
     ::close(fd);
     return error;
+}
+
+// init_module(2) with the module's image, which every kernel has
+// (finit_module came with 3.8).
+inline int load_kestrix()
+{
+    std::vector<char> image;
+    if (const int error = read_file(kModule, image); error != 0)
+        return error;
+    return ::syscall(SYS_init_module, image.data(), image.size(), "") == 0 ? 0 : errno;
 }
 
 // The errors the driver answers a command with.
