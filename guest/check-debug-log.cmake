@@ -1,9 +1,13 @@
-# Reads the debug guest's serial log (its console, where the kernel writes
-# every warning and worse):
+# Reads the serial log of a guest whose kernel has fault finders on (its
+# console, where the kernel writes every warning and worse): the debug
+# guest's 6.1 and the board's 2.6.28.
 #   cmake -DLOG=serial.log -DCHECK=faults -P check-debug-log.cmake
 #     passes when no fault finder reported anything: no BUG or WARNING, no
-#     KASAN or UBSAN report, no lock validator report, no sleep in atomic
-#     context, no leak, no trace the unwinder could not follow;
+#     KASAN or UBSAN report, no lock validator report (2.6.28's are framed
+#     "[ INFO: ... ]" and "[ BUG: ... ]"), no sleep in atomic context, no
+#     slab allocator's report of a corrupted or doubly freed object
+#     (2.6.28's DEBUG_SLAB), no interrupt that nobody handled, no leak, no
+#     trace the unwinder could not follow;
 #   -DCHECK=lockdep: lock validation was still on at the end (a report, or
 #     a taint, turns it off for the rest of the boot);
 #   -DCHECK=stress: the stress ran to its end and counted every kind of
@@ -13,10 +17,12 @@ cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${LOG} lines)
 if(CHECK STREQUAL "faults")
   set(patterns
-    "BUG:" "WARNING:" "INFO: " "Oops" "Kernel panic" "Unable to handle kernel" "Internal error"
+    "BUG:" "WARNING:" "(^|[^A-Za-z])INFO: " "Oops" "Kernel panic" "Unable to handle kernel" "Internal error"
     "KASAN" "UBSAN" "DEBUG_LOCKS_WARN_ON" "turning off the locking correctness validator"
     "possible circular locking" "possible recursive locking" "inconsistent lock state"
     "sleeping function called from invalid context" "suspicious RCU usage"
+    "kernel BUG at" "Bad page state" "[Ss]lab corruption" "slab error" "slab: double free"
+    "slab: Internal list corruption" "nobody cared" "Disabling IRQ #"
     "unwind: " "kmemleak: .*suspected memory leak" "^guest-kmemleak: .*unreferenced object"
     "^guest-test contract: exit status [^0]")
   set(found "")

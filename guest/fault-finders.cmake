@@ -1,11 +1,16 @@
-# The debug guest (HDMI_GUEST_KERNEL=6.1-debug, preset guest-debug), included by
-# CMakeLists.txt: its kernel reports every fault its fault finders see on
-# the console (loglevel=5: warnings and worse), and one boot runs the device
-# contract, the stress and the commands harness's corpus replayed, then a
-# leak scan (tests/run-debug-tests). The tests read the serial log: no report of a
-# fault, and lock validation still on at the end.
+# The guests whose kernels have fault finders on, included by CMakeLists.txt
+# with stress_seconds set: the debug guest (HDMI_GUEST_KERNEL=6.1-debug,
+# preset guest-debug: the device contract, the stress and the commands
+# harness's corpus replayed, then a leak scan, tests/run-debug-tests) and
+# the board's 2.6.28 (the lock validator and the checks it has: its usual
+# tests, then the stress and the corpus, tests/run-tests). Their kernels
+# report every fault their finders see on the console (loglevel=5:
+# warnings and worse); STRESS_SECONDS on the kernel's command line reaches
+# the script as a variable of its environment. The tests read the serial
+# log: no report of a fault, lock validation still on at the end, the
+# stress and the replay run to their end.
 set(debug_append ${image_dir}/append)
-file(WRITE ${debug_append} "loglevel=5\n")
+file(WRITE ${debug_append} "loglevel=5 STRESS_SECONDS=${stress_seconds}\n")
 
 add_executable(stress tests/stress.cpp)
 hdmi_link_for_board(stress)
@@ -16,10 +21,7 @@ list(APPEND guest_test_programs stress commands_replay)
 # /usr/share/commands and /usr/share/commands-minimised.
 list(APPEND guest_data ${PROJECT_SOURCE_DIR}/fuzz/corpus/commands ${PROJECT_SOURCE_DIR}/fuzz/corpus/commands-minimised)
 
-set(guest_script ${guest_dir}/tests/run-debug-tests)
-set(guest_seconds 600)
-
-function(hdmi_add_debug_guest_tests)
+function(hdmi_add_fault_finder_tests)
   add_test(NAME guest.debug.NoFaultReported
     COMMAND ${CMAKE_COMMAND} -DLOG=${serial_log} -DCHECK=faults -P ${guest_dir}/check-debug-log.cmake)
   add_test(NAME guest.debug.LockValidationStaysOn
