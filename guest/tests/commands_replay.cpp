@@ -182,12 +182,11 @@ int main(int argc, char** argv)
     Pages pages;
     long replayed = 0;
     for (const std::string& file : input_files({argv + 1, argv + argc})) {
-        std::vector<char> bytes;
-        if (const int error = guest::read_file(file.c_str(), bytes); error != 0) {
+        std::vector<uint8_t> data;
+        if (const int error = guest::read_file(file.c_str(), data); error != 0) {
             std::printf("guest-replay: %s cannot be read: %s\n", file.c_str(), std::strerror(error));
             return 1;
         }
-        const std::vector<uint8_t> data(bytes.begin(), bytes.end());
         if (!replay(data, pages)) {
             std::printf("guest-replay: kestrix could not be reloaded before %s\n", file.c_str());
             return 1;

@@ -18,20 +18,20 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "guest/tests/guest_board.h"
 #include "guest/tests/guest_report.h"
 #include "lib/edid/i2c_ddc.h"
 
 using guest_test::failures;
 using guest_test::report;
+using guest::kCable;
+using guest::kEdid;
 
 namespace {
 
-const char* const kEdid = "/sys/kernel/debug/hdmi_board/edid";
-const char* const kCable = "/sys/kernel/debug/hdmi_board/cable";
 const char* const kHpd = "/dev/hpd";
 const char* const kDdc = "/dev/i2c-ddc";
 constexpr long kEdidAddress = 0x50;
@@ -39,10 +39,12 @@ constexpr long kSegmentAddress = 0x30;
 constexpr size_t kSegmentSize = 256;
 constexpr size_t kEddcMax = 128 * kSegmentSize;
 
-std::vector<uint8_t> read_file(const char* path)
+// The board's EDID as its debugfs file reads back; nothing when it cannot
+// be read, which no EDID written equals.
+std::vector<uint8_t> board_edid()
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes;
+    return guest::read_file(kEdid, bytes) == 0 ? bytes : std::vector<uint8_t>{};
 }
 
 // Writes BYTES in one opening of the EDID file, in writes of at most CHUNK:
@@ -145,7 +147,7 @@ std::string text_of(const std::vector<int32_t>& states)
 
 int main()
 {
-    const std::vector<uint8_t> boot_display = read_file(kEdid);
+    const std::vector<uint8_t> boot_display = board_edid();
     const std::vector<uint8_t> edid = new_display();
 
     int change_error = 0;
@@ -167,21 +169,21 @@ int main()
                ? "segment 0 differs"
            : segment1 != expected1 ? "segment 1 differs (past the end: 0xFF)"
                                    : "");
-    report("display.TheNewEdidReadsBack", read_file(kEdid) != edid ? "the file reads other bytes" : "");
+    report("display.TheNewEdidReadsBack", board_edid() != edid ? "the file reads other bytes" : "");
 
     std::vector<uint8_t> too_large(kEddcMax + 1, 0x5A);
     int error = write_edid(too_large, too_large.size());
     report("display.MoreThanEddcAddressesChangesNothing",
            error != EFBIG          ? std::string("write: ") + std::strerror(error)
-           : read_file(kEdid) != edid ? "the EDID changed"
+           : board_edid() != edid ? "the EDID changed"
                                       : "");
 
-    std::ofstream(kCable) << "0\n";
+    guest::control(kCable, "0\n");
     error = write_edid(boot_display, boot_display.size());
     report("display.PlugsAnUnpluggedCable",
            error                   ? std::string("write: ") + std::strerror(error)
            : cable() != "1"        ? "the cable is " + cable()
-           : read_file(kEdid) != boot_display ? "the boot display did not come back"
+           : board_edid() != boot_display ? "the boot display did not come back"
                                               : "");
     return failures ? 1 : 0;
 }

@@ -22,6 +22,7 @@ inline constexpr const char* kRegisters = "/sys/kernel/debug/kestrix/registers";
 inline constexpr const char* kPowerControl = "/sys/kernel/debug/kestrix/power";
 inline constexpr const char* kSpdifInterrupt = "/sys/kernel/debug/kestrix/spdif_interrupt";
 inline constexpr const char* kCable = "/sys/kernel/debug/hdmi_board/cable";
+inline constexpr const char* kEdid = "/sys/kernel/debug/hdmi_board/edid";
 
 // Writes text to a debugfs control; false when it is not there (kestrix is
 // being reloaded) or refused it (a request the power manager's callback
@@ -58,13 +59,13 @@ inline int unload_kestrix() { return ::syscall(SYS_delete_module, "kestrix", O_N
 
 // The bytes of a file by read(2): 0 or the errno of the failure (the C++
 // library's file streams throw on a read error, a folder's for one).
-inline int read_file(const char* path, std::vector<char>& bytes)
+inline int read_file(const char* path, std::vector<uint8_t>& bytes)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     bytes.clear();
-    char chunk[1 << 14];
+    uint8_t chunk[1 << 14];
     ssize_t got;
     while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + got);
@@ -77,7 +78,7 @@ inline int read_file(const char* path, std::vector<char>& bytes)
 // (finit_module came with 3.8).
 inline int load_kestrix()
 {
-    std::vector<char> image;
+    std::vector<uint8_t> image;
     if (const int error = read_file(kModule, image); error != 0)
         return error;
     return ::syscall(SYS_init_module, image.data(), image.size(), "") == 0 ? 0 : errno;

@@ -73,6 +73,44 @@ int phy_config_and_wait(uint32_t pixelClock, ColorDepth colorDepth)
     return 1;
 }
 
+// The video programming sequence; with lcdc_in_place the LCD controller
+// already runs with the format's timing and is neither paused nor
+// reprogrammed, unless the format is prepared with a progressive one.
+int set_video_mode(const HDMIVideoParameter* param, bool lcdc_in_place)
+{
+    if (param == nullptr || hdmi_fd == -1 || !known_format(param->resolution))
+        return 0;
+    const device_video_params& timing = HDMIVideoParams[param->resolution].params;
+
+    if (VideoFormat progressive = preconfiguration_format(param->resolution); progressive != max_video_formats) {
+        lcdc_in_place = false;
+        if (!HDMILcdcConfig(progressive))
+            return 0;
+        HDMIVideoParameter preconfiguration = *param;
+        preconfiguration.resolution = progressive;
+        if (!HDMIPhyConfig(&preconfiguration))
+            return 0;
+    }
+    if (!lcdc_in_place && !HDMILcdcConfig(param->resolution))
+        return 0;
+    if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_PIXELASPECTRATIO, &param->pixelAspectRatio))
+        return 0;
+    if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_VIDEOMODE, &timing))
+        return 0;
+    if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_VIDEOFORMAT, &param->resolution))
+        return 0;
+    if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_COLORSPACE, &param->colorSpace))
+        return 0;
+    if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_COLORDEPTH, &param->colorDepth))
+        return 0;
+    if (!HDMISetPixelLimit(pixel_limit(param->colorSpace, param->resolution))) {
+        std::printf("fail to set pixel limitation!!\n");
+        return 0;
+    }
+    // Last of all: the PHY for the format itself.
+    return HDMIPhyConfig(param);
+}
+
 }  // namespace
 
 int HDMIOpen(void)
@@ -132,48 +170,6 @@ int HDMISetPixelLimit(PixelLimit limit)
         return 0;
     return hdmi_command(hdmi_fd, HDMI_IOC_SET_PIXELLIMIT, &limit);
 }
-
-namespace {
-
-// The video programming sequence; with lcdc_in_place the LCD controller
-// already runs with the format's timing and is neither paused nor
-// reprogrammed, unless the format is prepared with a progressive one.
-int set_video_mode(const HDMIVideoParameter* param, bool lcdc_in_place)
-{
-    if (param == nullptr || hdmi_fd == -1 || !known_format(param->resolution))
-        return 0;
-    const device_video_params& timing = HDMIVideoParams[param->resolution].params;
-
-    if (VideoFormat progressive = preconfiguration_format(param->resolution); progressive != max_video_formats) {
-        lcdc_in_place = false;
-        if (!HDMILcdcConfig(progressive))
-            return 0;
-        HDMIVideoParameter preconfiguration = *param;
-        preconfiguration.resolution = progressive;
-        if (!HDMIPhyConfig(&preconfiguration))
-            return 0;
-    }
-    if (!lcdc_in_place && !HDMILcdcConfig(param->resolution))
-        return 0;
-    if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_PIXELASPECTRATIO, &param->pixelAspectRatio))
-        return 0;
-    if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_VIDEOMODE, &timing))
-        return 0;
-    if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_VIDEOFORMAT, &param->resolution))
-        return 0;
-    if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_COLORSPACE, &param->colorSpace))
-        return 0;
-    if (!hdmi_command(hdmi_fd, HDMI_IOC_SET_COLORDEPTH, &param->colorDepth))
-        return 0;
-    if (!HDMISetPixelLimit(pixel_limit(param->colorSpace, param->resolution))) {
-        std::printf("fail to set pixel limitation!!\n");
-        return 0;
-    }
-    // Last of all: the PHY for the format itself.
-    return HDMIPhyConfig(param);
-}
-
-}  // namespace
 
 int HDMISetVideoMode(const HDMIVideoParameter* param) { return set_video_mode(param, false); }
 
